@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "drivers/posix/jx_posix.h"
 #include "jx_gtk_private.h"
 
 /* ---- settings ------------------------------------------------------------------------ */
@@ -492,17 +493,6 @@ static char* write_target(const char* path) {
     return out;
 }
 
-static int write_whole(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return 0;
-        p += w;
-        n -= (size_t)w;
-    }
-    return 1;
-}
-
 /* Writes the entry's contents over its file. On success the entry stands
  * for the file written (its identity, a descriptor kept on it); on failure
  * the entry no longer stands for anything on disk and is dropped. */
@@ -522,38 +512,21 @@ static int save_settings(ParsedFile* p) {
     char* target = write_target(p->path);
     char* dir = g_path_get_dirname(target);
     remove_stale_temps(dir);
-    static unsigned counter;
-    char* tmp = NULL;
-    int fd = -1;
-    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-        g_free(tmp);
-        tmp = g_strdup_printf("%s/" JXG_TEMP_PREFIX "%ld-%u", dir, (long)getpid(), counter++);
-        fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    int ok = fd >= 0, pin = -1;
+    /* The file stays the user's: its owner, group, permissions, extended
+     * attributes and hard links are kept, and one made read-only is left
+     * as it is (the write answers false). */
+    int pin = jx_posix_replace(target, data, len, JXG_TEMP_PREFIX);
+    struct stat st;
+    /* The identity after the write, which changes the change time. */
+    int ok = pin >= 0 && fstat(pin, &st) == 0;
     if (ok) {
-        struct stat st;
-        if (stat(target, &st) == 0) (void)fchmod(fd, st.st_mode & 0777); /* the file keeps its permissions */
-        ok = write_whole(fd, data, len);
-        if (ok && fsync(fd) != 0) ok = 0;
-        if (ok) pin = fcntl(fd, F_DUPFD_CLOEXEC, 0); /* dup would drop close-on-exec */
-        if (close(fd) != 0) ok = 0;
-        if (ok && rename(tmp, target) != 0) ok = 0;
-        /* The identity after the rename, which changes the change time. */
-        if (ok && (pin < 0 || fstat(pin, &st) != 0)) ok = 0;
-        if (ok) {
-            if (p->pin >= 0) close(p->pin);
-            p->pin = pin;
-            parsed_note(p, &st);
-            pin = -1;
-        } else {
-            unlink(tmp);
-        }
-        if (pin >= 0) close(pin);
+        if (p->pin >= 0) close(p->pin);
+        p->pin = pin;
+        parsed_note(p, &st);
+        pin = -1;
     }
+    if (pin >= 0) close(pin);
     if (!ok) parsed_drop(p);
-    g_free(tmp);
     g_free(dir);
     g_free(target);
     g_free(data);

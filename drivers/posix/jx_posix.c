@@ -135,26 +135,30 @@ static int write_all(int fd, const char* p, size_t n) {
     return 1;
 }
 
-/* Opens a new file beside target for the copy: ".jxcopy-<pid>-<n>" in the
- * target's folder, made with the usual creation mode (the umask applies).
- * The name does not repeat the target's, so it fits wherever the target's
- * name fits (a name of 255 bytes stays a name of 255 bytes). Its path goes to
- * tmp (tmpCap bytes); -1 when none can be made. */
-static int open_beside(const char* target, char* tmp, size_t tmpCap) {
+/* Opens a new file beside target: "<prefix><pid>-<n>" in the target's
+ * folder (".jxcopy-" for a copy), made with the usual creation mode (the
+ * umask applies). The name does not repeat the target's, so it fits wherever
+ * the target's name fits (a name of 255 bytes stays a name of 255 bytes). Its
+ * path goes to tmp (tmpCap bytes); -1 when none can be made. */
+static int open_named_beside(const char* target, const char* prefix, char* tmp, size_t tmpCap) {
     const char* slash = strrchr(target, '/');
     const int dirLen = slash ? (int)(slash - target) : 1;
     const char* dir = slash ? target : ".";
     static unsigned counter;
     for (int tries = 0; tries < 100; ++tries) {
-        const int n = snprintf(tmp, tmpCap, "%.*s/.jxcopy-%ld-%u", dirLen, dir, (long)getpid(), counter++);
+        const int n = snprintf(tmp, tmpCap, "%.*s/%s%ld-%u", dirLen, dir, prefix, (long)getpid(), counter++);
         if (n < 0 || (size_t)n >= tmpCap) {
             errno = ENAMETOOLONG;
             return -1;
         }
-        const int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = open(tmp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+static int open_beside(const char* target, char* tmp, size_t tmpCap) {
+    return open_named_beside(target, ".jxcopy-", tmp, tmpCap);
 }
 
 /* Copies in to out until the end of in, the bytes copied counted in
@@ -216,7 +220,8 @@ static int read_whole_version(int in, const struct stat* st, off_t copied) {
  * attribute the copy cannot hold is left out: one of a kind the disk of out
  * does not take, or one the system keeps for itself that this process may
  * not set (security labels, trusted attributes). 0 (errno) on any other
- * failure, so that a move never quietly drops them. */
+ * failure, so that a move never quietly drops them. With all set nothing is
+ * left out: 0 as soon as one attribute cannot be given. */
 #if defined(__linux__)
 static int may_leave_out(const char* name, int err) {
     if (err == ENOTSUP) return 1; /* EOPNOTSUPP on Linux too */
@@ -224,7 +229,7 @@ static int may_leave_out(const char* name, int err) {
     return 0;
 }
 
-static int copy_attributes(int in, int out) {
+static int copy_attributes(int in, int out, int all) {
     /* The names, read again while attributes are added meanwhile. */
     char* names = NULL;
     ssize_t len = -1;
@@ -263,7 +268,7 @@ static int copy_attributes(int in, int out) {
         if (n < 0) {
             if (errno == ENODATA) continue; /* removed meanwhile */
             ok = 0;
-        } else if (fsetxattr(out, name, value, (size_t)n, 0) != 0 && !may_leave_out(name, errno)) {
+        } else if (fsetxattr(out, name, value, (size_t)n, 0) != 0 && (all || !may_leave_out(name, errno))) {
             ok = 0;
         }
     }
@@ -274,14 +279,15 @@ static int copy_attributes(int in, int out) {
     return ok;
 }
 #elif defined(__APPLE__)
-static int copy_attributes(int in, int out) {
+static int copy_attributes(int in, int out, int all) {
     if (fcopyfile(in, out, NULL, JX_COPYFILE_XATTR | JX_COPYFILE_ACL) == 0) return 1;
-    return errno == ENOTSUP; /* a disk that takes none */
+    return !all && errno == ENOTSUP; /* a disk that takes none */
 }
 #else
-static int copy_attributes(int in, int out) {
+static int copy_attributes(int in, int out, int all) {
     (void)in;
     (void)out;
+    (void)all;
     return 1;
 }
 #endif
@@ -304,7 +310,7 @@ static int copy_beside(int in, const char* to, const struct stat* st, char* tmp,
         const struct timespec times[2] = {JX_ATIME(st), JX_MTIME(st)};
         (void)futimens(out, times);
         if (fchown(out, st->st_uid, st->st_gid) != 0) (void)fchown(out, (uid_t)-1, st->st_gid);
-        ok = copy_attributes(in, out);
+        ok = copy_attributes(in, out, 0);
         if (ok) (void)fchmod(out, st->st_mode & 07777);
     }
     if (ok && fsync(out) != 0) ok = 0; /* whole on disk before any name moves */
@@ -693,4 +699,148 @@ int jx_posix_copy(const char* from, const char* to) {
     }
     free(target);
     return ok;
+}
+
+/* ---- rewriting a file ---- */
+/* Writes the length bytes at data over the open file fd from its start and
+ * ends it there, on the disk before it answers. Room for a longer file is
+ * made first where the system can, so a full disk leaves the file as it was;
+ * the caller puts the old bytes back after any other failure. */
+static int write_over(int fd, const void* data, size_t length, off_t old) {
+#ifdef __linux__
+    if ((off_t)length > old) {
+        const int e = posix_fallocate(fd, 0, (off_t)length);
+        if (e == ENOSPC || e == EFBIG || e == EDQUOT) {
+            (void)ftruncate(fd, old);
+            errno = e;
+            return 0;
+        }
+    }
+#else
+    (void)old;
+#endif
+    const char* p = data;
+    for (size_t at = 0; at < length;) {
+        const ssize_t w = pwrite(fd, p + at, length - at, (off_t)at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w == 0) errno = ENOSPC;
+        if (w <= 0) return 0;
+        at += (size_t)w;
+    }
+    return ftruncate(fd, (off_t)length) == 0 && fsync(fd) == 0;
+}
+
+/* The file open as fd rewritten in place with data: its old contents (old
+ * bytes) are first copied whole into kept and put on the disk, so that a
+ * write that fails part-way can put them back, and a writer killed
+ * part-way leaves them in kept's file. */
+static int rewrite_in_place(int fd, int kept, off_t old, const void* data, size_t length) {
+    off_t copied = 0;
+    if (lseek(fd, 0, SEEK_SET) != 0 || ftruncate(kept, 0) != 0 || lseek(kept, 0, SEEK_SET) != 0 ||
+        copy_data(fd, kept, &copied) <= 0 || fsync(kept) != 0)
+        return 0;
+    if (copied != old) { /* changed while it was read: nothing is written */
+        errno = EIO;
+        return 0;
+    }
+    if (write_over(fd, data, length, old)) return 1;
+    const int err = errno;
+    char buf[65536];
+    for (off_t at = 0; at < old;) {
+        const ssize_t r = pread(kept, buf, sizeof buf, at);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        if (pwrite(fd, buf, (size_t)r, at) != r) break;
+        at += r;
+    }
+    (void)ftruncate(fd, old);
+    (void)fsync(fd);
+    errno = err;
+    return 0;
+}
+
+int jx_posix_replace(const char* path, const void* data, size_t length, const char* prefix) {
+    if (!path || (!data && length) || !prefix) {
+        errno = EINVAL;
+        return -1;
+    }
+    struct stat st;
+    int fd = -1, writable = 0;
+    const int exists = lstat(path, &st) == 0;
+    if (exists) {
+        if (!S_ISREG(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
+            return -1;
+        }
+        /* A file with no write permission for anyone was made read-only by
+         * its owner: a program run as root (who writes any file) leaves it
+         * as the user does. */
+        if ((st.st_mode & 0222) == 0) {
+            errno = EACCES;
+            return -1;
+        }
+        /* Opened to be written in place should that be needed; one this
+         * process may not write (another user's, left in this user's folder)
+         * is only read, for what the new file takes from it. */
+        fd = open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        writable = fd >= 0;
+        if (fd < 0 && errno == EACCES) fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            close(fd);
+            errno = ENOTSUP;
+            return -1;
+        }
+    } else if (errno != ENOENT) {
+        return -1;
+    }
+    char tmp[4200];
+    const int out = open_named_beside(path, prefix, tmp, sizeof tmp);
+    if (out < 0) {
+        const int err = errno;
+        if (fd >= 0) close(fd);
+        errno = err;
+        return -1;
+    }
+    /* The new file takes the old one's owner and group first (giving it an
+     * owner may clear set-id bits and file capabilities), then its extended
+     * attributes (access control lists among them), then its permissions.
+     * What it cannot take, and the old file's other hard links, which no new
+     * file keeps, make the rewrite go into the old file itself. */
+    int inPlace = 0;
+    if (exists) {
+        struct stat made;
+        if (fchown(out, st.st_uid, st.st_gid) != 0 &&
+            (fstat(out, &made) != 0 || made.st_uid != st.st_uid || made.st_gid != st.st_gid))
+            inPlace = 1;
+        if (fd >= 0 && !copy_attributes(fd, out, 1)) inPlace = 1;
+        if (fchmod(out, st.st_mode & 07777) != 0) inPlace = 1;
+        if (st.st_nlink > 1) inPlace = 1;
+        /* A file this process may not write is replaced as its folder lets
+         * it be, becoming this user's (the new file keeps its permissions). */
+        if (!writable) inPlace = 0;
+    }
+    int ok, err = 0;
+    if (inPlace) {
+        ok = rewrite_in_place(fd, out, st.st_size, data, length);
+        err = errno;
+        close(out);
+        unlink(tmp);
+        if (!ok) {
+            close(fd);
+            errno = err;
+            return -1;
+        }
+        return fd;
+    }
+    if (fd >= 0) close(fd);
+    ok = write_all(out, data, length) && fsync(out) == 0 && lseek(out, 0, SEEK_SET) == 0;
+    if (ok && rename(tmp, path) != 0) ok = 0;
+    if (!ok) {
+        err = errno;
+        close(out);
+        unlink(tmp);
+        errno = err;
+        return -1;
+    }
+    return out;
 }

@@ -5,6 +5,8 @@
 #ifndef JX_POSIX_H
 #define JX_POSIX_H
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -66,6 +68,26 @@ JX_POSIX_API int jx_posix_rename(const char* from, const char* to);
  * that reads fewer bytes than its size says while its size and time stay
  * (every sysfs file says 4,096 bytes) is copied as it reads. */
 JX_POSIX_API int jx_posix_copy(const char* from, const char* to);
+/* Rewrites the regular file at path (a file, never a link: the caller
+ * follows links) with the length bytes at data, whole or not at all, or
+ * makes it when it is not there. The bytes go to a new file beside it,
+ * "<prefix><pid>-<n>", which is put on the disk and renamed over path. A
+ * file already there stays the user's: the new file takes its owner and
+ * group, its extended attributes (access control lists among them) and its
+ * permissions. Where a new file cannot take them all (an owner or group
+ * this process may not give, an attribute it may not set) or the file has
+ * other hard links, which no new file keeps, the bytes are written into the
+ * file itself: its old contents are first copied whole into the new file
+ * beside it, put back should the write fail, and that copy is removed once
+ * the write is done (a writer killed part-way leaves it, holding the old
+ * contents). Either way the file holds its old contents or the whole new
+ * ones when this returns. A file this process may not write (another
+ * user's, left in this user's folder) is replaced as the folder allows and
+ * becomes this user's. A file with no write permission for anyone (its owner
+ * made it read-only) is left as it is (EACCES), even by root. Answers a
+ * descriptor open on the file written (the caller closes it), or -1 with
+ * errno. */
+JX_POSIX_API int jx_posix_replace(const char* path, const void* data, size_t length, const char* prefix);
 
 #ifdef __cplusplus
 }

@@ -720,11 +720,56 @@ void removeGoneWritersTemps(const std::wstring& file) {
     for (const std::wstring& g : gone) DeleteFileW(g.c_str());
 }
 
+// Writes bytes over the file at file in place, where a new file in its
+// place would split it from its other hard links. Its old bytes are first
+// kept whole in kept (the new file beside it, which a writer killed
+// part-way leaves holding them) and put back should the write fail;
+// *whole says the file is its old or its new self (kept may go).
+bool rewriteInPlace(const std::wstring& file, const std::wstring& kept, const std::string& bytes, bool* whole) {
+    *whole = true;
+    HANDLE f = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    std::string old;
+    bool ok = GetFileSizeEx(f, &size) && size.QuadPart <= kSettingsFileLimit;
+    if (ok) old.resize(size_t(size.QuadPart));
+    for (size_t at = 0; ok && at < old.size();) {
+        DWORD got = 0;
+        ok = ReadFile(f, old.data() + at, DWORD(old.size() - at), &got, nullptr) && got > 0;
+        at += got;
+    }
+    HANDLE k = ok ? CreateFileW(kept.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr)
+                  : INVALID_HANDLE_VALUE;
+    ok = k != INVALID_HANDLE_VALUE && writeWhole(k, old.data(), old.size()) && FlushFileBuffers(k);
+    if (k != INVALID_HANDLE_VALUE) CloseHandle(k);
+    auto writeOver = [f](const std::string& b) {
+        LARGE_INTEGER zero{};
+        return SetFilePointerEx(f, zero, nullptr, FILE_BEGIN) && writeWhole(f, b.data(), b.size()) &&
+               SetEndOfFile(f) && FlushFileBuffers(f);
+    };
+    const bool written = ok && writeOver(bytes);
+    if (ok && !written) {
+        const DWORD err = GetLastError();
+        *whole = writeOver(old);
+        SetLastError(err);
+    }
+    CloseHandle(f);
+    return written;
+}
+
 // Writes bytes as the settings file's new contents beside it, checks them
 // with readsBack, and puts them in the file's place. False, with the old file
 // untouched and nothing left beside it, on any failure.
 bool replaceSettingsFile(const std::wstring& path, const std::string& bytes, DWORD attrs,
                          const std::function<bool(const std::wstring&)>& readsBack) {
+    // A file its owner made read-only is left as it is, as the profile
+    // functions leave it: the write answers false.
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     const std::wstring file = linkedFile(path);
     removeGoneWritersTemps(file);
     static unsigned counter;
@@ -747,6 +792,20 @@ bool replaceSettingsFile(const std::wstring& path, const std::string& bytes, DWO
     // is not replaced, as it was not written before.
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     if (ok && attrs != INVALID_FILE_ATTRIBUTES && (attrs & kKept)) SetFileAttributesW(tmp.c_str(), attrs & kKept);
+    // A file with other hard links is written in place: a new file in its
+    // place would leave the other names with the old settings.
+    BY_HANDLE_FILE_INFORMATION info{};
+    HANDLE h = ok ? iniOpen(file) : INVALID_HANDLE_VALUE;
+    const bool linked = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (ok && linked) {
+        SetFileAttributesW(tmp.c_str(), FILE_ATTRIBUTE_NORMAL);
+        bool whole = true;
+        if (!rewriteInPlace(file, tmp, bytes, &whole)) ok = false, err = GetLastError();
+        if (whole) DeleteFileW(tmp.c_str());  // else it holds the old settings
+        SetLastError(err);
+        return ok;
+    }
     if (ok && !replaceWith(tmp, file)) ok = false, err = GetLastError();
     if (!ok) {
         SetFileAttributesW(tmp.c_str(), FILE_ATTRIBUTE_NORMAL);

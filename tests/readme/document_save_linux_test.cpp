@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@
 #include "support/FileRenameContract.h"
 #include "support/FullDisk.h"
 #include "support/ReadmeDocumentSave.h"
+#include "support/RewrittenFileContract.h"
 
 namespace {
 
@@ -131,9 +133,11 @@ TEST(ReadmeDocumentSave, FilesThatOnlyLookLikeItsOwnAreLeftAsTheyAre) {
     jxreadme::checkLookAlikesAreLeftAlone(top.path, long(getpid()));
 }
 
-// In a folder the user may not write, or a sticky one where another user's
-// document may not be replaced, the save answers false and changes nothing;
-// a new name in the sticky folder is the user's to make.
+// In a folder the user may not write, the save answers false and changes
+// nothing. In a sticky one, where another user's document may not be
+// replaced, a document the user may write is written in place and stays its
+// owner's, and one the user may not write is refused; a new name in the
+// sticky folder is the user's to make.
 TEST(ReadmeDocumentSave, AFolderTheUserMayNotChangeKeepsWhatItHolds) {
     if (geteuid() != 0) GTEST_SKIP() << "saving as another user needs root";
     Scratch top;
@@ -146,10 +150,12 @@ TEST(ReadmeDocumentSave, AFolderTheUserMayNotChangeKeepsWhatItHolds) {
         bool usersFolder;  // the folder and the document are the user's, else root's
         const char* name;
         bool saved;
+        mode_t docMode = 0666;  // the user may write the bytes, not the folder
     } cases[] = {
         {"a read-only folder, onto the document", 0555, true, "Notes.txt", false},
         {"a read-only folder, a new name", 0555, true, "New.txt", false},
-        {"a sticky folder, onto another user's document", 01777, false, "Notes.txt", false},
+        {"a sticky folder, onto another user's document", 01777, false, "Notes.txt", true},
+        {"a sticky folder, onto another user's read-only document", 01777, false, "Notes.txt", false, 0644},
         {"a sticky folder, a new name", 01777, false, "New.txt", true},
     };
     int n = 0;
@@ -159,7 +165,7 @@ TEST(ReadmeDocumentSave, AFolderTheUserMayNotChangeKeepsWhatItHolds) {
         const std::string path = folder + "/" + c.name;
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         std::ofstream(doc, std::ios::binary) << old;
-        ASSERT_EQ(chmod(doc.c_str(), 0666), 0);  // the user may write the bytes, not the folder
+        ASSERT_EQ(chmod(doc.c_str(), c.docMode), 0);
         if (c.usersFolder) {
             ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
             ASSERT_EQ(chown(doc.c_str(), 65534, 65534), 0);
@@ -167,7 +173,12 @@ TEST(ReadmeDocumentSave, AFolderTheUserMayNotChangeKeepsWhatItHolds) {
         ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
         EXPECT_EQ(jxCallAsNobody([&] { return saveDocument(path.c_str(), fresh.data(), fresh.size()) ? 1 : 0; }),
                   c.saved ? 1 : 0);
-        EXPECT_TRUE(readAll(doc) == old) << "the document changed";
+        const bool ontoDoc = path == doc;
+        EXPECT_TRUE(readAll(doc) == (c.saved && ontoDoc ? fresh : old)) << "the document is not what it should be";
+        struct stat st {};
+        ASSERT_EQ(stat(doc.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.usersFolder ? 65534u : 0u) << "the document's owner";
+        EXPECT_EQ(st.st_mode & 07777, c.docMode) << "the document's mode";
         std::set<std::string> expected{"Notes.txt"};
         if (c.saved) expected.insert(c.name);
         EXPECT_EQ(namesIn(folder), expected) << "nothing is left beside the document";
@@ -234,6 +245,31 @@ TEST(ReadmeDocumentSave, ADocumentItsOwnerMadeReadOnlyIsRefusedAndKept) {
         EXPECT_EQ(namesIn(top.path), names) << "nothing is left beside the document";
     }
 }
+
+// A save onto a document already there keeps what the document has: its
+// owner, group and mode (the program run as root for a user's document), its
+// hard links, its extended attributes; a read-only one is left as it is.
+class ReadmeDocumentRewrite : public ::testing::TestWithParam<jxtest::RewriteRow> {};
+
+TEST_P(ReadmeDocumentRewrite, TheDocumentStaysTheUsers) {
+    Scratch top;
+    ASSERT_FALSE(top.path.empty());
+    jxtest::RewrittenFileWriter w;
+    w.file = top.path + "/Notes.txt";
+    // The row of a full disk saves on a small disk of its own.
+    std::unique_ptr<JXSmallDisk> disk;
+    if (GetParam() == jxtest::RewriteRow::HardLinkOnAFullDiskKeepsTheOldBytes) {
+        disk = std::make_unique<JXSmallDisk>(top.path + "/disk", "size=2m,mode=0700");
+        if (disk->mounted()) w.file = top.path + "/disk/Notes.txt", w.notOnASmallDisk = "";
+    }
+    w.before = linesOf(100000, 'o');
+    w.write = [&w](const std::string& token) { return jxreadme::save(w.file, token); };
+    w.readBack = [&w] { return readAll(w.file); };
+    jxtest::jxCheckRewrittenFile(w, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadmeDocumentRewrite, ::testing::ValuesIn(jxtest::kRewriteRows),
+                         jxtest::rewriteRowName);
 
 // Runs work as the first process of a process id namespace of its own (pid 1,
 // as a program run as a container's first process is), its answer the exit

@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "support/ReadmeDocumentSave.h"
+#include "support/RewrittenFileContract.h"
 
 namespace {
 
@@ -148,6 +149,43 @@ TEST(ReadmeDocumentSave, ANameEndingInADotOrASpaceIsSavedAsItself) {
     std::error_code ec;
     for (const Case& c : cases) fs::remove(exactly(top.path / c.name), ec);
 }
+
+// A save onto a document already there keeps what the document has: its
+// hard links and its Hidden and System attributes; a read-only one is left
+// as it is.
+class ReadmeDocumentRewrite : public ::testing::TestWithParam<jxtest::RewriteRow> {};
+
+TEST_P(ReadmeDocumentRewrite, TheDocumentStaysTheUsers) {
+    Scratch top;
+    ASSERT_FALSE(top.path.empty());
+    jxtest::RewrittenFileWriter w;
+    w.file = top.path / L"Notes.txt";
+    // The row of a full disk saves on drive T:, a 1 MiB volume of its own that
+    // scripts/run-wine-tests.sh mounts (JX_WINE_SMALL_DISK), in a folder of its own.
+    std::filesystem::path small;
+    const char* drive = std::getenv("JX_WINE_SMALL_DISK");
+    if (GetParam() == jxtest::RewriteRow::HardLinkOnAFullDiskKeepsTheOldBytes && drive && *drive) {
+        small = std::filesystem::path(std::string(drive) + "\\jx-readme-" + std::to_string(_getpid()));
+        std::error_code ec;
+        std::filesystem::remove_all(small, ec);  // left by a run killed part-way
+        if (std::filesystem::create_directory(small, ec)) w.file = small / L"Notes.txt", w.notOnASmallDisk = "";
+        else small.clear();
+    }
+    struct Gone {
+        std::filesystem::path& p;
+        ~Gone() {
+            std::error_code ec;
+            if (!p.empty()) std::filesystem::remove_all(p, ec);
+        }
+    } gone{small};
+    w.before = jxreadme::linesOf(100000, 'o');
+    w.write = [&w](const std::string& token) { return jxreadme::save(w.file, token); };
+    w.readBack = [&w] { return jxreadme::readAll(w.file); };
+    jxtest::jxCheckRewrittenFile(w, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadmeDocumentRewrite, ::testing::ValuesIn(jxtest::kRewriteRows),
+                         jxtest::rewriteRowName);
 
 TEST(ReadmeDocumentSave, FilesThatOnlyLookLikeItsOwnAreLeftAsTheyAre) {
     Scratch top;

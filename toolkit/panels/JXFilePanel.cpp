@@ -65,7 +65,17 @@ Ref<String> JXFilePanel::description() const {
     return String::_classDescribe("JXFilePanel", f, 9, 0x01);
 }
 
-void JXFilePanel::setCurDir(const char* dir) { curDir_ = String::withCString(dir ? dir : "/"); }
+void JXFilePanel::setCurDir(const char* dir) {
+    std::string d = dir ? dir : "/";
+#if defined(_WIN32)
+    // A folder the program gives in Windows form ("C:\\Users\\someone") is
+    // kept with '/' separators, as every path the panel makes is: going up
+    // and going into a folder then work on one kind of separator.
+    for (char& c : d)
+        if (c == '\\') c = '/';
+#endif
+    curDir_ = String::withCString(d.c_str());
+}
 
 void JXFilePanel::setSaveMode(bool on, const char* defaultName) {
     saveMode_ = on;
@@ -166,7 +176,9 @@ std::string resolvePath(const char* dir, const char* typed, bool* namesFolder) {
     std::string raw;
     if (!isAbsolutePath(typed)) {
         raw = dir ? dir : "/";
-        raw += '/';
+        // "/" and "C:/" end in their separator already: a second one would
+        // make "//", a share's start on Windows.
+        if (raw.empty() || !isSeparator(raw.back())) raw += '/';
     }
     raw += typed;
     for (char& c : raw)
@@ -205,6 +217,13 @@ std::string resolvePath(const char* dir, const char* typed, bool* namesFolder) {
         out += steps[i];
     }
     return out.empty() ? std::string(".") : out;
+}
+
+// The folder one level up from dir: dir itself at a root ("/", a drive's
+// "C:/", a share's "//"); "/" above a relative folder.
+std::string parentFolder(const char* dir) {
+    const std::string up = resolvePath(dir, "..", nullptr);
+    return up == "." ? std::string("/") : up;
 }
 
 // Splits a whole path into its folder and last name ("/a" into "/" and "a";
@@ -398,7 +417,7 @@ void JXFilePanel::reload() {
     bool whole = true;
     readListing(curDir(), allDirs_, allFiles_, kListMax, &whole);
     listedInPart_ = !whole;
-    dotRow_ = slen(curDir()) > 1 ? JXFileRow::make("..", true, 0) : nullptr;
+    dotRow_ = parentFolder(curDir()) != curDir() ? JXFileRow::make("..", true, 0) : nullptr;
     if (pathLabel_) {
         // A folder too long to list whole says so beside its path.
         Ref<String> shown = String::withCString(curDir());
@@ -527,14 +546,7 @@ void JXFilePanel::enter(const char* name) {
 
 void JXFilePanel::goUp() {
     ++moves_;
-    const char* d = curDir();
-    const int32_t L = slen(d);
-    int32_t k = L - 1;
-    if (k >= 1 && d[k] != '/') {
-        while (k >= 1 && d[k] != '/') --k;
-        if (k < 1) k = 0;
-    }
-    curDir_ = k < 1 ? String::withCString("/") : String::withBytes(d, uint32_t(k));
+    setCurDir(parentFolder(curDir()).c_str());
     reload();
 }
 

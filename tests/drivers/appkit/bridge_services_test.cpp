@@ -18,6 +18,7 @@
 #include "drivers/appkit/jx_ak.h"
 #include "support/appkit/model/AKModel.h"
 #include "support/appkit/model/AKModelServices.h"
+#include "support/RewrittenFileContract.h"
 #include "support/SettingsContract.h"
 #include "toolkit/panels/JXKeyValueStore.h"
 
@@ -237,6 +238,19 @@ TEST_F(AppKitSettingsContract, SettingsValuesComeBackWholeInANewRun) { jxtest::j
 TEST_F(AppKitSettingsContract, SettingsNamesThatDifferOnlyInCaseKeepTheirOwnValues) {
     jxtest::jxCheckSettingsCaseTwins(place);
 }
+
+// A settings file the toolkit rewrites: here the system writes the user
+// defaults, so every row is skipped, saying so.
+class AppKitSettingsRewrite : public AppKitBridgeServicesTest, public ::testing::WithParamInterface<jxtest::RewriteRow> {};
+
+TEST_P(AppKitSettingsRewrite, TheSettingsFileStaysTheUsers) {
+    jxtest::RewrittenFileWriter w;
+    w.notAFile = "the user defaults are written by the system, never by the toolkit: no file of its own to rewrite";
+    jxtest::jxCheckRewrittenFile(w, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AppKitSettingsRewrite, ::testing::ValuesIn(jxtest::kRewriteRows),
+                         jxtest::rewriteRowName);
 
 // ---- sound -----------------------------------------------------------------------------------------
 TEST_F(AppKitBridgeServicesTest, SoundsPlayFromAWaveFileAndOverlap) {

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "support/FileRenameContract.h"
 #include "support/FullDisk.h"
 #include "support/ListingEdgeCases.h"
+#include "support/RewrittenFileContract.h"
 #include "support/SettingsContract.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGLView.h"
@@ -437,6 +439,39 @@ TEST_F(GtkServices, SettingsNamesThatDifferOnlyInCaseKeepTheirOwnValues) {
 TEST_F(GtkServices, SettingsFilesSavedByHandReadAsWrittenAndTakeWrites) {
     jxtest::jxCheckSettingsFilesSavedByHand(gtkSettingsPlace(d.get(), dir + "/settings"));
 }
+
+// A settings file a write replaces stays the user's: owner, group and mode
+// (the program run as root for the user's home), hard links, extended
+// attributes; one the user made read-only is left as it is.
+class GtkSettingsRewrite : public GtkServices, public ::testing::WithParamInterface<jxtest::RewriteRow> {};
+
+TEST_P(GtkSettingsRewrite, TheSettingsFileStaysTheUsers) {
+    gDriver = Ref<JXViewDriver>(d.get());
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);  // a writer run as another user reaches the settings
+    ASSERT_EQ(mkdir((dir + "/settings").c_str(), 0700), 0);
+    jxtest::RewrittenFileWriter w;
+    w.file = dir + "/settings/Rewritten.conf";
+    // The row of a full disk keeps the settings on a small disk of its own.
+    std::unique_ptr<JXSmallDisk> disk;
+    if (GetParam() == jxtest::RewriteRow::HardLinkOnAFullDiskKeepsTheOldBytes) {
+        disk = std::make_unique<JXSmallDisk>(dir + "/settings", "size=2m,mode=0700");
+        if (disk->mounted()) w.notOnASmallDisk = "";
+    }
+    w.before = "# the user's own settings\n[settings]\nkept=old value\n";
+    w.write = [](const std::string& token) {
+        return JXKeyValueStore::forDomain("Rewritten")->setString("written", token.c_str());
+    };
+    w.readBack = [] {
+        Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Rewritten");
+        s->invalidate();
+        Ref<String> v = s->stringFor("written");
+        return v ? std::string(v->cString()) : std::string();
+    };
+    w.isOwnFile = [](const std::string& name) { return name == "Rewritten.conf.lock"; };
+    jxtest::jxCheckRewrittenFile(w, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GtkSettingsRewrite, ::testing::ValuesIn(jxtest::kRewriteRows), jxtest::rewriteRowName);
 
 // ---- time -------------------------------------------------------------------------------------
 TEST_F(GtkServices, MicrosecondsAreTheMillisecondClockTimesAThousandWrapping) {

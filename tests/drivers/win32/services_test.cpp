@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/FileRenameContract.h"
+#include "support/RewrittenFileContract.h"
 #include "support/SettingsContract.h"
 #include "drivers/win32/JXWin32Services.h"
 #include "support/win32/W32Fixture.h"
@@ -944,6 +945,38 @@ private:
     std::wstring folder_, filler_;
     std::string why_;
 };
+
+// The settings file a write replaces stays the user's: its hard links, its
+// Hidden and System attributes; one the user made read-only is left as it
+// is, the write answering false.
+class W32SettingsRewrite : public W32ServicesTest, public ::testing::WithParamInterface<jxtest::RewriteRow> {};
+
+TEST_P(W32SettingsRewrite, TheSettingsFileStaysTheUsers) {
+    jxtest::RewrittenFileWriter w;
+    // The row of a full disk keeps the settings on the small volume.
+    W32SmallVolume volume;
+    if (GetParam() == jxtest::RewriteRow::HardLinkOnAFullDiskKeepsTheOldBytes && volume.there()) {
+        useAppData(volume.folder());
+        w.notOnASmallDisk = "";
+    }
+    const std::wstring appData = w.notOnASmallDisk[0] ? root : volume.folder();
+    CreateDirectoryW((appData + L"\\Jaxtor").c_str(), nullptr);
+    w.file = appData + L"\\Jaxtor\\Jaxtor.ini";
+    w.before = "; the user's own settings\r\n[Rewritten]\r\nkept=old value\r\n";
+    w.write = [](const std::string& token) {
+        return JXKeyValueStore::forDomain("Rewritten")->setString("written", token.c_str());
+    };
+    w.readBack = [] {
+        Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Rewritten");
+        s->invalidate();
+        Ref<String> v = s->stringFor("written");
+        return v ? std::string(v->cString()) : std::string();
+    };
+    w.isOwnFile = [](const std::string& name) { return name == "Jaxtor.ini.lock"; };
+    jxtest::jxCheckRewrittenFile(w, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, W32SettingsRewrite, ::testing::ValuesIn(jxtest::kRewriteRows), jxtest::rewriteRowName);
 
 // A settings file just under one 4 KiB block (4,094 bytes, as a user's grew),
 // on a volume with no room left: a save that makes it longer answers false,

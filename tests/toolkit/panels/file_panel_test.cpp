@@ -325,7 +325,7 @@ TEST_F(FilePanelTest, FormatSizeTable) {
 TEST_F(FilePanelTest, GoingUpAndJoiningPaths) {
     struct Up {
         const char *from, *to;
-    } ups[] = {{"/home/user", "/home"}, {"/home", "/"}, {"/", "/"}, {"/home/", "/home"}, {"rel", "/"}};
+    } ups[] = {{"/home/user", "/home"}, {"/home", "/"}, {"/", "/"}, {"/home/", "/"}, {"rel", "/"}};
     for (const Up& u : ups) {
         Ref<JXFilePanel> p = make<JXFilePanel>();
         p->setCurDir(u.from);
@@ -337,6 +337,100 @@ TEST_F(FilePanelTest, GoingUpAndJoiningPaths) {
     } joins[] = {{"/", "etc", "/etc"}, {"/home", "a", "/home/a"}, {"/home/", "a", "/home//a"}, {"/", "", "/"}};
     Ref<JXFilePanel> p = make<JXFilePanel>();
     for (const Join& j : joins) EXPECT_EQ(take(p->join(j.dir, j.leaf)), j.path);
+}
+
+// A folder handed to the panel in the system's own form goes up one level
+// on "..", however the user goes up (the ".." row, ".." typed and saved,
+// "../" typed and opened) and however the folder came in (the start folder
+// of either panel, the last folder of an earlier run, a folder gone into
+// from there). On Windows a backslash separates as '/' does, and the panel
+// shows its paths with '/'; elsewhere a backslash is a letter of a name.
+TEST_F(FilePanelTest, GoingUpFromAFolderInEitherFormShowsItsParent) {
+    enum class Way { OpenAt, SaveAt, LastFolder, OpenAtThenIntoAFolder };
+    enum class Up { DotDotRow, DotDotSaved, DotDotSlashOpened };
+#if defined(_WIN32)
+    const char* const kUpTyped = "..\\";
+#else
+    const char* const kUpTyped = "../";
+#endif
+    struct Case {
+        const char* what;
+        Way way;
+        const char* start;
+        Up up;
+        const char* inside;  // the folder shown before going up
+        const char* parent;  // the folder shown after
+    } cases[] = {
+#if defined(_WIN32)
+        {"the open panel at a folder in Windows form", Way::OpenAt, "C:\\Users\\someone\\Documents", Up::DotDotRow,
+         "C:/Users/someone/Documents", "C:/Users/someone"},
+        {"the save panel at a folder in Windows form", Way::SaveAt, "C:\\Users\\someone\\Documents",
+         Up::DotDotSaved, "C:/Users/someone/Documents", "C:/Users/someone"},
+        {"the last folder in Windows form", Way::LastFolder, "C:\\Users\\someone\\Documents", Up::DotDotRow,
+         "C:/Users/someone/Documents", "C:/Users/someone"},
+        {"a folder gone into from one in Windows form", Way::OpenAtThenIntoAFolder, "C:\\Users\\someone\\Documents",
+         Up::DotDotRow, "C:/Users/someone/Documents/Letters", "C:/Users/someone/Documents"},
+        {"\"..\\\" typed", Way::OpenAt, "C:\\Users\\someone\\Documents", Up::DotDotSlashOpened,
+         "C:/Users/someone/Documents", "C:/Users/someone"},
+        {"up to the drive", Way::OpenAt, "C:\\Users", Up::DotDotRow, "C:/Users", "C:/"},
+        {"a share", Way::OpenAt, "\\\\server\\share\\Documents", Up::DotDotRow, "//server/share/Documents",
+         "//server/share"},
+        {"mixed separators", Way::OpenAt, "C:/Users\\someone/Documents", Up::DotDotRow, "C:/Users/someone/Documents",
+         "C:/Users/someone"},
+#else
+        {"the open panel at a folder", Way::OpenAt, "/home/someone/Documents", Up::DotDotRow,
+         "/home/someone/Documents", "/home/someone"},
+        {"the save panel at a folder", Way::SaveAt, "/home/someone/Documents", Up::DotDotSaved,
+         "/home/someone/Documents", "/home/someone"},
+        {"a folder whose name holds a backslash", Way::OpenAt, "/home/someone/a\\b", Up::DotDotRow,
+         "/home/someone/a\\b", "/home/someone"},
+        {"a folder gone into from one whose name holds a backslash", Way::OpenAtThenIntoAFolder,
+         "/home/someone/a\\b", Up::DotDotRow, "/home/someone/a\\b/Letters", "/home/someone/a\\b"},
+        {"\"../\" typed", Way::OpenAt, "/home/someone/Documents", Up::DotDotSlashOpened, "/home/someone/Documents",
+         "/home/someone"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {c.inside, c.parent})
+            driver->listings[folder] = listing({"d Letters", "d Documents", "f 5 notes.txt"});
+        // A path typed is asked of the folder above it.
+        const std::string parent = c.parent;
+        const size_t slash = parent.rfind('/');
+        driver->listings[parent.substr(0, slash ? slash : 1)] = listing({("d " + parent.substr(slash + 1)).c_str()});
+        driver->steps.clear();
+        driver->ranOut = false;
+        std::free(gFileLastDir);
+        gFileLastDir = c.way == Way::LastFolder ? strdup(c.start) : nullptr;
+        panel = nullptr;
+        std::string before, after;
+        bool dotDotAtTheTop = false;
+        auto typeAndPress = [&](const char* text) {
+            driver->userEditField(panel->window()->tree()->structHandle(), panel->selField()->index(), text);
+            click(kOpen[0], kOpen[1]);
+        };
+        if (c.way == Way::OpenAtThenIntoAFolder) step([&] { clickRow("Letters"); });
+        step([&] {
+            before = panel->pathLabel()->text();
+            if (c.up == Up::DotDotRow) clickRow("..");
+            else typeAndPress(c.up == Up::DotDotSaved ? ".." : kUpTyped);
+        });
+        step([&] {
+            after = panel->pathLabel()->text();
+            dotDotAtTheTop = row("..") >= 0;
+            click(kCancel[0], kCancel[1]);
+        });
+        const char* start = c.way == Way::LastFolder ? "/" : c.start;
+        panel = make<JXFilePanel>();
+        EXPECT_EQ(take(c.way == Way::SaveAt ? panel->runSave("Save", start, "new.txt") : panel->run("Open", start)),
+                  "(null)");
+        EXPECT_FALSE(driver->ranOut) << "the script did not end the panel";
+        EXPECT_EQ(before, c.inside);
+        EXPECT_EQ(after, c.parent) << "not one level up";
+        EXPECT_EQ(std::string(gFileLastDir ? gFileLastDir : ""), c.parent) << "the next run's folder";
+        const bool atARoot = std::strcmp(c.parent, "/") == 0 || std::strcmp(c.parent, "C:/") == 0;
+        EXPECT_EQ(dotDotAtTheTop, !atARoot) << "\"..\" is offered where there is a level above";
+    }
 }
 
 TEST_F(FilePanelTest, RecentsMoveToFrontAndKeepTwelve) {
