@@ -1,6 +1,12 @@
 /* Sound output through PulseAudio's simple API, loaded by name at the first
  * sound so that the library runs, silently, where PulseAudio is missing. Each
- * sound plays on a detached thread of its own; PulseAudio mixes them. */
+ * sound plays on a detached thread of its own; PulseAudio mixes them.
+ *
+ * Opening a stream takes a few round trips to the server (milliseconds, more
+ * on a busy machine), so once a stream has opened, the caller only copies the
+ * samples and starts the thread, which opens its own stream. The first sound,
+ * and the first after a stream could not be opened, is opened by the caller:
+ * its answer says whether there is a server at all. */
 #include <dlfcn.h>
 #include <pthread.h>
 #include <stdint.h>
@@ -29,17 +35,34 @@ static pa_write_fn g_paWrite;
 static pa_drain_fn g_paDrain;
 static pa_free_fn g_paFree;
 static int g_paTried;
-static int g_paLive; /* sounds whose thread has not finished; atomic only */
+static int g_paLive;  /* sounds whose thread has not finished; atomic only */
+static int g_paKnown; /* a stream opened for the last sound tried; atomic only */
 
 typedef struct play_rec {
-    void* stream;
+    void* stream; /* null until the thread opens it */
     int16_t* pcm;
     size_t frames;
+    int rate;
 } play_rec;
+
+static void* pa_open(int rate) {
+    const jxg_pa_sample_spec ss = {JXG_PA_SAMPLE_S16LE, (uint32_t)rate, 1};
+    int err = 0;
+    return g_paNew(NULL, "Jaxtor", JXG_PA_STREAM_PLAYBACK, NULL, "sound", &ss, NULL, NULL, &err);
+}
 
 static void* pa_play_thread(void* arg) {
     play_rec* r = (play_rec*)arg;
     int err = 0;
+    if (!r->stream) r->stream = pa_open(r->rate);
+    if (!r->stream) {
+        /* The server went: the next sound asks it from the caller again. */
+        __atomic_store_n(&g_paKnown, 0, __ATOMIC_SEQ_CST);
+        free(r->pcm);
+        free(r);
+        __atomic_sub_fetch(&g_paLive, 1, __ATOMIC_SEQ_CST);
+        return NULL;
+    }
     /* Errors while playing change nothing: the sound is simply cut short. */
     g_paWrite(r->stream, r->pcm, r->frames * sizeof(int16_t), &err);
     g_paDrain(r->stream, &err);
@@ -65,23 +88,26 @@ int jx_gtk_audio_play(const int16_t* pcm, int frames, int rate) {
     if (frames <= 0 || rate <= 0 || !pcm) return 0;
     pa_load();
     if (!g_paNew || !g_paWrite || !g_paDrain || !g_paFree) return 0;
-    const jxg_pa_sample_spec ss = {JXG_PA_SAMPLE_S16LE, (uint32_t)rate, 1};
-    int err = 0;
-    void* stream = g_paNew(NULL, "Jaxtor", JXG_PA_STREAM_PLAYBACK, NULL, "sound", &ss, NULL, NULL, &err);
-    if (!stream) return 0;
+    void* stream = NULL;
+    if (!__atomic_load_n(&g_paKnown, __ATOMIC_SEQ_CST)) {
+        stream = pa_open(rate);
+        if (!stream) return 0;
+        __atomic_store_n(&g_paKnown, 1, __ATOMIC_SEQ_CST);
+    }
     const size_t bytes = (size_t)frames * sizeof(int16_t);
     play_rec* r = (play_rec*)malloc(sizeof *r);
     int16_t* copy = (int16_t*)malloc(bytes);
     if (!r || !copy) {
         free(r);
         free(copy);
-        g_paFree(stream);
+        if (stream) g_paFree(stream);
         return 0;
     }
     memcpy(copy, pcm, bytes);
     r->stream = stream;
     r->pcm = copy;
     r->frames = (size_t)frames;
+    r->rate = rate;
     __atomic_add_fetch(&g_paLive, 1, __ATOMIC_SEQ_CST);
     pthread_t th;
     pthread_attr_t attr;
@@ -93,7 +119,7 @@ int jx_gtk_audio_play(const int16_t* pcm, int frames, int rate) {
     }
     if (!started) {
         __atomic_sub_fetch(&g_paLive, 1, __ATOMIC_SEQ_CST);
-        g_paFree(stream);
+        if (stream) g_paFree(stream);
         free(copy);
         free(r);
         return 0;

@@ -14,7 +14,6 @@
 #include "jx_gtk_private.h"
 
 static cairo_surface_t* gShot;
-static int gSnapPainted;
 
 /* ---- creation and paint ----------------------------------------------------------- */
 static void draw_cb(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer data) {
@@ -518,37 +517,49 @@ void jx_gtk_test_on_paint(int win, void (*fn)(void*), void* data) {
 }
 
 /* ---- snapshot ---------------------------------------------------------------------------------- */
-static void snap_after_paint(GdkFrameClock* clock, gpointer unused) {
-    (void)clock;
-    (void)unused;
-    ++gSnapPainted;
-}
+/* A snapshot is drawn here and now from the widgets as they are: it never
+ * turns the main loop, so none of the program's timers, posted work or input
+ * runs inside it, and it shows the state of the call that asked for it. */
 
-static gboolean snap_give_up(gpointer flag) {
-    *(int*)flag = 1;
-    return G_SOURCE_REMOVE;
-}
-
-/* Blocking iterations until the fixed container has a width (at most 120). */
-static void wait_fix_allocated(int win) {
-    for (int i = 0; i < 120 && gFix[win] && gtk_widget_get_width(gFix[win]) < 1; ++i)
-        g_main_context_iteration(NULL, TRUE);
-}
-
-/* Where the content's (0, 0) lies in the window widget, in whole pixels. */
-static int content_offset(int win, double* ox, double* oy) {
+/* Where `w`'s (0, 0) lies in `in`, in whole pixels; 0 when GTK cannot say. */
+static int widget_origin(GtkWidget* w, GtkWidget* in, double* ox, double* oy) {
 #if GTK_CHECK_VERSION(4, 12, 0)
-    graphene_point_t in = GRAPHENE_POINT_INIT(0, 0), out;
-    if (!gtk_widget_compute_point(gFix[win], gWin[win], &in, &out)) return 0;
-    *ox = jxg_px(out.x);
-    *oy = jxg_px(out.y);
+    graphene_point_t p0 = GRAPHENE_POINT_INIT(0, 0), p1;
+    if (!gtk_widget_compute_point(w, in, &p0, &p1)) return 0;
+    *ox = jxg_px(p1.x);
+    *oy = jxg_px(p1.y);
     return 1;
 #else
-    if (!gtk_widget_translate_coordinates(gFix[win], gWin[win], 0, 0, ox, oy)) return 0;
+    if (!gtk_widget_translate_coordinates(w, in, 0, 0, ox, oy)) return 0;
     *ox = jxg_px(*ox);
     *oy = jxg_px(*oy);
     return 1;
 #endif
+}
+
+/* Where the content's (0, 0) lies in the window widget, in whole pixels. */
+static int content_offset(int win, double* ox, double* oy) { return widget_origin(gFix[win], gWin[win], ox, oy); }
+
+/* Lays the window's child out now where it waits for layout (a control the
+ * program just moved, resized or retitled): what the next frame would do,
+ * done at once so that every widget can be drawn. A window never laid out
+ * gets its default size. */
+static void lay_out_now(GtkWidget* top, GtkWidget* child) {
+    int cw = gtk_widget_get_width(child), ch = gtk_widget_get_height(child);
+    double cx = 0, cy = 0;
+    if (cw < 1 || ch < 1) {
+        gtk_window_get_default_size(GTK_WINDOW(top), &cw, &ch);
+    } else if (!widget_origin(child, top, &cx, &cy)) {
+        cx = cy = 0;
+    }
+    if (cw < 1 || ch < 1) return;
+    int minW = 0, minH = 0;
+    gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &minW, NULL, NULL, NULL);
+    gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, cw > minW ? cw : minW, &minH, NULL, NULL, NULL);
+    if (cw < minW) cw = minW;
+    if (ch < minH) ch = minH;
+    graphene_point_t at = GRAPHENE_POINT_INIT((float)cx, (float)cy);
+    gtk_widget_allocate(child, cw, ch, -1, gsk_transform_translate(NULL, &at));
 }
 
 static void copy_surface(cairo_surface_t* s, int w, int h, uint32_t* out) {
@@ -563,65 +574,44 @@ static void copy_surface(cairo_surface_t* s, int w, int h, uint32_t* out) {
 
 int jx_gtk_window_snapshot(int win, int x, int y, int w, int h, uint32_t* out) {
     if (!jxg_handle_ok(win) || !gWin[win] || !gFix[win] || w <= 0 || h <= 0 || !out) return 0;
-    if (gtk_widget_get_width(gFix[win]) < 1) {
-        guint hb = jxg_heartbeat_add();
-        wait_fix_allocated(win);
-        for (int i = 0; i < 10; ++i) g_main_context_iteration(NULL, FALSE);
-        g_source_remove(hb);
-        /* The window may have gone while the loop ran. */
-        if (!gWin[win]) return 0;
-    }
     GtkWidget* top = gWin[win];
-    const int W = gtk_widget_get_width(top), H = gtk_widget_get_height(top);
-    if (W < 1 || H < 1) return 0;
+    GtkWidget* child = gtk_window_get_child(GTK_WINDOW(top));
+    if (!child || !gtk_widget_get_mapped(child)) return 0;
+    /* The content is drawn anew from the views as they are now, not taken
+     * from the last frame. */
+    jx_gtk_window_invalidate(win);
+    lay_out_now(top, child);
     double ox = 0, oy = 0;
     if (!content_offset(win, &ox, &oy)) return 0;
-    if (!gSnapP[win]) {
-        gSnapP[win] = gtk_widget_paintable_new(top);
-        GdkFrameClock* clock = gtk_widget_get_frame_clock(top);
-        if (clock) g_signal_connect(clock, "after-paint", G_CALLBACK(snap_after_paint), NULL);
-    }
-    /* The give-up timer is removed on every way out unless it fired, so a
-     * flag on the stack outlives it. */
-    int gaveUpFlag = 0;
-    int* gaveUp = &gaveUpFlag;
-    guint hb = jxg_heartbeat_add();
-    guint timer = g_timeout_add(500, snap_give_up, gaveUp);
+    const int W = gtk_widget_get_width(top), H = gtk_widget_get_height(top);
+    GtkSnapshot* snap = gtk_snapshot_new();
+    /* The window's own background, under whatever its widgets leave bare. */
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (W > 0 && H > 0) gtk_snapshot_render_background(snap, gtk_widget_get_style_context(top), 0, 0, W, H);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_widget_snapshot_child(top, child, snap);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snap);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     int result = 0;
-    while (!*gaveUp) {
-        const int n = gSnapPainted;
-        if (!gWin[win]) break;
-        gtk_widget_queue_draw(top);
-        while (gSnapPainted <= n && !*gaveUp) g_main_context_iteration(NULL, TRUE);
-        if (!gWin[win]) break;
-        gtk_widget_queue_draw(top);
-        while (gSnapPainted <= n + 1 && !*gaveUp) g_main_context_iteration(NULL, TRUE);
-        if (!gWin[win] || !gSnapP[win]) break;
-        GtkSnapshot* snap = gtk_snapshot_new();
-        gdk_paintable_snapshot(gSnapP[win], GDK_SNAPSHOT(snap), W, H);
-        GskRenderNode* node = gtk_snapshot_free_to_node(snap);
-        if (!node) continue;
-        if (!*gaveUp) g_source_remove(timer);
-        g_source_remove(hb);
-        hb = 0;
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
         cairo_t* cr = cairo_create(s);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         cairo_translate(cr, -(x + ox), -(y + oy));
-        gsk_render_node_draw(node, cr);
+        if (node) gsk_render_node_draw(node, cr);
         cairo_destroy(cr);
-        gsk_render_node_unref(node);
-        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-            copy_surface(s, w, h, out);
-            result = 1;
-        }
-        cairo_surface_destroy(s);
-        return result;
+        copy_surface(s, w, h, out);
+        result = 1;
     }
-    if (!*gaveUp) g_source_remove(timer);
-    if (hb) g_source_remove(hb);
+    cairo_surface_destroy(s);
+    if (node) gsk_render_node_unref(node);
     return result;
+}
+
+/* Blocking iterations until the fixed container has a width (at most 120). */
+static void wait_fix_allocated(int win) {
+    for (int i = 0; i < 120 && gFix[win] && gtk_widget_get_width(gFix[win]) < 1; ++i)
+        g_main_context_iteration(NULL, TRUE);
 }
 
 /* ---- test captures -------------------------------------------------------------------------------- */

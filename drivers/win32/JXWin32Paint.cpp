@@ -334,11 +334,12 @@ int32_t JXWin32Driver::windowSnapshot(int32_t handle, int32_t x, int32_t y, int3
     HGDIOBJ old = SelectObject(mem, dib);
     int32_t ok = 0;
     if (gW32UnderWine) {
-        // Wine cannot print every control faithfully: copy what the window shows.
-        // A paint still pending (a frame change, such as a menu bar given to an
-        // open window, leaves the content to be drawn again) is done first, or
-        // the copy holds only the erased background.
-        RedrawWindow(win, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        // Wine cannot print every control faithfully: copy what the window shows,
+        // painted first, at once and whole, from the views as they are now (the
+        // program may have changed them since the last paint: a timer's step
+        // that asks for its own picture). The paint runs in this call, through
+        // the window procedure; nothing of the program's queue runs.
+        RedrawWindow(win, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         HDC wdc = GetDC(win);
         ok = gW32BitBlt(mem, 0, 0, cw, ch, wdc, 0, 0, SRCCOPY) ? 1 : 0;
         ReleaseDC(win, wdc);

@@ -15,7 +15,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +158,29 @@ protected:
         }
         return false;
     }
+    // Reads the recording until a second has passed without `value` after it
+    // was heard, or at most `maxSamples` samples; how many samples held it.
+    size_t samplesOf(int16_t value, size_t maxSamples) {
+        size_t count = 0, seen = 0, quiet = 0;
+        int16_t buf[4096];
+        size_t carry = 0;
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(buf);
+        while (seen < maxSamples && (count == 0 || quiet < 44100)) {
+            const ssize_t r = readWithin(pipeFd, bytes + carry, sizeof buf - carry);
+            if (r <= 0) break;
+            const size_t total = carry + static_cast<size_t>(r);
+            const size_t n = total / 2;
+            for (size_t i = 0; i < n; ++i) {
+                const bool is = buf[i] >= value - 1 && buf[i] <= value + 1;
+                count += is;
+                quiet = is ? 0 : quiet + 1;
+            }
+            seen += n;
+            carry = total % 2;
+            if (carry) bytes[0] = bytes[total - 1];
+        }
+        return count;
+    }
     std::string dir, socket;
     pid_t server = -1, recorder = -1;
     int pipeFd = -1;
@@ -205,6 +230,61 @@ TEST_F(PulseServer, SoundsStartedBackToBackPlayTogether) {
     ASSERT_EQ(jx_gtk_audio_play(pcm.data(), static_cast<int>(pcm.size()), 44100), 1);
     EXPECT_EQ(jx_gtk_audio_playing(), 2);
     EXPECT_TRUE(waitFor([] { return jx_gtk_audio_playing() == 0; }));
+}
+
+// Once the server has answered, a sound is handed to its thread and the call
+// returns without waiting for the server: here the server is stopped
+// (SIGSTOP) while the program plays, and the call returns before it is let go
+// again. The sound still plays whole once it runs. The helper only ends a
+// call that waits for the server: it lets the server go 10 s on.
+TEST_F(PulseServer, APlayReturnsWithoutWaitingForTheServerAndTheSoundPlaysWhole) {
+    record();
+    std::vector<int16_t> first(441, 300);
+    ASSERT_EQ(jx_gtk_audio_play(first.data(), static_cast<int>(first.size()), 44100), 1);
+    ASSERT_TRUE(waitFor([] { return jx_gtk_audio_playing() == 0; }));
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    std::atomic<bool> resumed{false}, returned{false};
+    std::thread helper([&] {
+        for (int i = 0; i < 1000 && !returned; ++i) usleep(10000);
+        resumed = true;
+        kill(server, SIGCONT);
+    });
+    std::vector<int16_t> pcm(22050, 9000);  // half a second
+    const int started = jx_gtk_audio_play(pcm.data(), static_cast<int>(pcm.size()), 44100);
+    const bool beforeResume = !resumed;
+    returned = true;
+    helper.join();
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(beforeResume) << "the call waited for the server";
+    // The monitor misses the first few hundredths of a second of a new stream
+    // (what the server mixed again when it came): 2 to 4 % here, with or
+    // without the stop.
+    const size_t got = samplesOf(9000, 44100 * 30);
+    EXPECT_GE(got, pcm.size() * 95 / 100) << "the sound did not play whole";
+    EXPECT_LE(got, pcm.size());
+    EXPECT_TRUE(waitFor([] { return jx_gtk_audio_playing() == 0; }));
+}
+
+// A program that quits while its sound plays ends at once: the sound's thread
+// does not hold the process. The child plays a minute-long sound and returns
+// from main; the bound only ends a child that hangs.
+TEST_F(PulseServer, QuittingWhileASoundPlaysEndsAtOnce) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::vector<int16_t> pcm(44100 * 60, 4000);
+        const int a = jx_gtk_audio_play(pcm.data(), static_cast<int>(pcm.size()), 44100);
+        const int b = jx_gtk_audio_play(pcm.data(), static_cast<int>(pcm.size()), 44100);
+        exit(a == 1 && b == 1 && jx_gtk_audio_playing() >= 1 ? 0 : 3);
+    }
+    int status = -1;
+    const bool ended = waitFor([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    EXPECT_TRUE(ended) << "the process went on while its sound played";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(PulseServer, RateTheServerRejectsAnswersZeroAndLaterCallsTryAgain) {

@@ -27,6 +27,7 @@
 #include "support/KeyWindowScene.h"
 #include "support/PanelOrAlert.h"
 #include "support/ScriptedPanel.h"
+#include "support/SnapshotFromTimer.h"
 #include "support/ItemTree.h"
 #include "support/appkit/model/AKModel.h"
 #include "support/appkit/model/AKModelServices.h"
@@ -1092,6 +1093,32 @@ TEST_F(AppKitApplicationTest, BoxesRunBeforeTheApplicationStartedAnswerCancelAnd
 }
 
 std::atomic<int> gAppPosted{0};
+
+// A program's 60 Hz timer takes a snapshot of its window at every step: each
+// returns to its own step with that step's picture, and neither the timer's
+// next firings nor work the step posted run inside it; on screen (the native
+// loop turning in the wait) and headless. The model's run keeps its own
+// clock, which a timer thread's real time does not follow: the steps come
+// from the model's loop every 1/60 s of that clock.
+void snapshotStep(void* p) {
+    auto* d = static_cast<jxtest::SnapshotsFromATimer*>(p);
+    d->fire();
+    if (!d->ended) ak_model_at(1.0 / 60, snapshotStep, p);
+}
+
+TEST_F(AppKitApplicationTest, SnapshotsFromASixtyHertzTimerRunNothingOfTheProgram) {
+    for (const bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "headless" : "on screen");
+        AutoQuit q("60000");  // a safety net: only ends a run whose snapshots never return
+        Ref<JXApplication> app = makeApp(headless);
+        Ref<jxtest::SnapshotsFromATimer> d = make<jxtest::SnapshotsFromATimer>();
+        d->arm = [](jxtest::SnapshotsFromATimer* self) { ak_model_at(1.0 / 60, snapshotStep, self); };
+        app->setDelegate(d);
+        EXPECT_EQ(app->run(), 0);
+        d->expectEachStepsOwnPicture();
+        gApp = nullptr;
+    }
+}
 
 TEST_F(AppKitApplicationTest, PostedWorkFromAnotherThreadCanStopTheRun) {
     AutoQuit q("20000");  // a safety net on the model's clock

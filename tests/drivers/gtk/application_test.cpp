@@ -34,6 +34,7 @@
 #include "support/GtkInput.h"
 #include "support/GtkWatchdog.h"
 #include "support/PanelOrAlert.h"
+#include "support/SnapshotFromTimer.h"
 #include "support/gui/Screen.h"
 
 namespace {
@@ -89,6 +90,24 @@ protected:
         gDriver = nullptr;
     }
 };
+
+// A program's 60 Hz timer takes a snapshot of its window at every step: each
+// returns to its own step with that step's picture, and neither the timer's
+// next firings nor work the step posted run inside it. The watchdog only
+// ends a run whose snapshots never return.
+TEST_F(GtkApplicationTest, SnapshotsFromASixtyHertzTimerRunNothingOfTheProgram) {
+    AutoQuit q("120000");
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<jxtest::SnapshotsFromATimer> d = make<jxtest::SnapshotsFromATimer>();
+    app->setDelegate(d);
+    jxgui::GtkWatchdog dog(60000, [&d] {
+        d->ended = true;
+        if (gApp && d->window) gApp->closeWindow(d->window);
+    });
+    EXPECT_EQ(app->run(), 0);
+    dog.stop();
+    d->expectEachStepsOwnPicture();
+}
 
 TEST_F(GtkApplicationTest, PlatformMakesTheGtkDriver) {
     Ref<JXViewDriver> d = JXPlatform::driver();

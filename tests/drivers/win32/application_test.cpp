@@ -20,6 +20,7 @@
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
 #include "support/PanelOrAlert.h"
+#include "support/SnapshotFromTimer.h"
 #include "support/win32/W32Watchdog.h"
 
 namespace {
@@ -76,6 +77,22 @@ TEST(W32Application, RunsUntilItsLastWindowCloses) {
     EXPECT_FALSE(delegate->window->isOpen());
     EXPECT_EQ(gDriver->liveNativeCount(), 0);
     EXPECT_FALSE(app->isRunning());
+}
+
+// A program's 60 Hz timer takes a snapshot of its window at every step: each
+// returns to its own step with that step's picture, and neither the timer's
+// next firings nor work the step posted run inside it.
+TEST(W32Application, SnapshotsFromASixtyHertzTimerRunNothingOfTheProgram) {
+    auto app = make<JXApplication>();
+    auto d = make<jxtest::SnapshotsFromATimer>();
+    app->setDelegate(d);
+    // Only ends a run whose snapshots never return: the window's close box.
+    W32Watchdog dog(60000, [&d] {
+        if (d->window && d->window->handle()) PostMessageA(gW32Hwnds[d->window->handle()], WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_EQ(app->run(), 0);
+    dog.stop();
+    d->expectEachStepsOwnPicture();
 }
 
 // A window opened before the application started (before run, outside
