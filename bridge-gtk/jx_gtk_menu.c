@@ -14,19 +14,33 @@
 #define JXG_MENU_KEYS 128
 #define JXG_LABEL_MAX 255
 
-typedef struct {
-    GMenu* bar;
+typedef struct JxgMenu {
+    GMenu* bar;             /* holds the titles and sections below through its links */
     GMenu* titles[JXG_MENU_TITLES];
     GMenu* sections[JXG_MENU_TITLES];
     int count;
-    /* The record's Control shortcuts: trigger and detailed action name. */
-    char keyAction[JXG_MENU_KEYS][40];
+    /* The record's items, one action each: a window shows the shown record's
+     * group, so an item of another record is never reached under its name. */
+    GSimpleActionGroup* actions;
+    /* The record's Control shortcuts: trigger and action name. */
+    char keyAction[JXG_MENU_KEYS][32];
     char keyTrigger[JXG_MENU_KEYS][32];
     int keyN;
+    unsigned gen;                 /* names the record on the windows showing it */
+    struct JxgMenu* nextRetired;
 } JxgMenu;
 
-static JxgMenu* gMenu;                   /* the record shown last */
-static GSimpleActionGroup* gMenuActions; /* every record's items, kept for the process */
+static JxgMenu* gMenu;      /* the record shown last */
+static JxgMenu* gMenuBuilt; /* the record built last: checks and enabling go to it */
+static unsigned gMenuGen;
+
+/* Records replaced by another shown one go once no item's action is running
+ * (one of their own may be replacing them) and the event is done. */
+static JxgMenu* gMenuRetired;
+static int gMenuFiring;
+static guint gMenuFreeId;
+static int gMenuRecords;     /* records not freed yet */
+static int gMenuObjectsLive; /* their models and action groups GLib has not finalized yet */
 
 /* Test arming of the next pop-up; -2 is "not armed". */
 static int gMenuTestPick = -2;
@@ -70,11 +84,29 @@ static int menu_accel(const char* suffix, char* out, size_t cap) {
 
 /* ---- building ------------------------------------------------------------------------------ */
 
+static void menu_free_retired(void);
+
+static gboolean menu_free_later(gpointer data) {
+    (void)data;
+    gMenuFreeId = 0;
+    menu_free_retired();
+    return G_SOURCE_REMOVE;
+}
+
+/* Frees the retired records from the main loop, after the event that
+ * retired them; none while an item's action runs. */
+static void menu_schedule_free(void) {
+    if (gMenuRetired && !gMenuFiring && !gMenuFreeId) gMenuFreeId = g_idle_add(menu_free_later, NULL);
+}
+
 static void menu_activate_cb(GSimpleAction* action, GVariant* param, gpointer data) {
     (void)param;
     if (!g_action_get_enabled(G_ACTION(action))) return;
     const int code = GPOINTER_TO_INT(data);
+    ++gMenuFiring;
     if (g_dispatch) g_dispatch(JX_GTK_EV_MENU, code / 256, code % 256, jxg_active_window(), 0);
+    --gMenuFiring;
+    menu_schedule_free();
 }
 
 static GSimpleAction* new_item_action(const char* name, int code, int checked, int enabled) {
@@ -87,10 +119,26 @@ static GSimpleAction* new_item_action(const char* name, int code, int checked, i
     return a;
 }
 
+static void menu_object_gone(gpointer data, GObject* gone) {
+    (void)data;
+    (void)gone;
+    --gMenuObjectsLive;
+}
+
+static void menu_watch(gpointer object) {
+    ++gMenuObjectsLive;
+    g_object_weak_ref(G_OBJECT(object), menu_object_gone, NULL);
+}
+
 void* jx_gtk_menu_new(void) {
-    JxgMenu* m = g_new0(JxgMenu, 1);  /* never freed: windows keep showing its model */
+    JxgMenu* m = g_new0(JxgMenu, 1);
     m->bar = g_menu_new();
-    if (!gMenuActions) gMenuActions = g_simple_action_group_new();
+    m->actions = g_simple_action_group_new();
+    menu_watch(m->bar);
+    menu_watch(m->actions);
+    m->gen = ++gMenuGen;
+    gMenuBuilt = m;
+    ++gMenuRecords;
     return m;
 }
 
@@ -98,11 +146,14 @@ int jx_gtk_menu_add_title(void* menu, const char* title) {
     JxgMenu* m = menu;
     if (!m || m->count >= JXG_MENU_TITLES) return -1;
     const int i = m->count++;
+    /* Each model is held by the one it is linked into, the bar by the record. */
     m->titles[i] = g_menu_new();
     m->sections[i] = g_menu_new();
     g_menu_append_section(m->titles[i], NULL, G_MENU_MODEL(m->sections[i]));
+    g_object_unref(m->sections[i]);
     char* label = menu_label(title, -1);
     g_menu_append_submenu(m->bar, label, G_MENU_MODEL(m->titles[i]));
+    g_object_unref(m->titles[i]);
     g_free(label);
     return i;
 }
@@ -114,6 +165,7 @@ void jx_gtk_menu_add_item(void* menu, int t, int item, const char* text, int che
     if (separator) {
         m->sections[t] = g_menu_new();
         g_menu_append_section(m->titles[t], NULL, G_MENU_MODEL(m->sections[t]));
+        g_object_unref(m->sections[t]);
         return;
     }
     if (!text) text = "";
@@ -121,7 +173,7 @@ void jx_gtk_menu_add_item(void* menu, int t, int item, const char* text, int che
     g_snprintf(name, sizeof name, "m%d_%d", t, item);
     g_snprintf(detailed, sizeof detailed, "jx.%s", name);
     GSimpleAction* a = new_item_action(name, t * 256 + item, checked, !disabled);
-    g_action_map_add_action(G_ACTION_MAP(gMenuActions), G_ACTION(a));  /* replaces one of that name */
+    g_action_map_add_action(G_ACTION_MAP(m->actions), G_ACTION(a));  /* replaces one of that name */
     g_object_unref(a);
 
     const char* tab = strchr(text, '\t');
@@ -133,7 +185,7 @@ void jx_gtk_menu_add_item(void* menu, int t, int item, const char* text, int che
         g_menu_item_set_attribute(mi, "accel", "s", accel);
         if (m->keyN < JXG_MENU_KEYS) {
             g_strlcpy(m->keyTrigger[m->keyN], accel, sizeof m->keyTrigger[m->keyN]);
-            g_strlcpy(m->keyAction[m->keyN], detailed, sizeof m->keyAction[m->keyN]);
+            g_strlcpy(m->keyAction[m->keyN], name, sizeof m->keyAction[m->keyN]);
             ++m->keyN;
         }
     }
@@ -142,6 +194,33 @@ void jx_gtk_menu_add_item(void* menu, int t, int item, const char* text, int che
 }
 
 /* ---- showing ------------------------------------------------------------------------------- */
+/* A shortcut runs its item by name in the group it was made for, as a choice
+ * in the menu does; false for a disabled item, whose key goes on. Not a named
+ * action: GTK would take its key as the label of whatever item later stands
+ * under that name in another bar. */
+typedef struct {
+    GSimpleActionGroup* actions;
+    char name[32];
+} JxgMenuKey;
+
+static gboolean menu_key_cb(GtkWidget* widget, GVariant* args, gpointer data) {
+    (void)widget;
+    (void)args;
+    JxgMenuKey* k = data;
+    GAction* a = g_action_map_lookup_action(G_ACTION_MAP(k->actions), k->name);
+    if (!a || !g_action_get_enabled(a)) return FALSE;
+    g_object_ref(a);
+    g_action_activate(a, NULL);
+    g_object_unref(a);
+    return TRUE;
+}
+
+static void menu_key_free(gpointer data) {
+    JxgMenuKey* k = data;
+    g_object_unref(k->actions);
+    g_free(k);
+}
+
 /* The window's shortcut controller for the shown record's keys, replacing
  * the one of an earlier record. */
 static void attach_keys(GtkWidget* top) {
@@ -156,25 +235,43 @@ static void attach_keys(GtkWidget* top) {
     for (int i = 0; i < gMenu->keyN; ++i) {
         GtkShortcutTrigger* trigger = gtk_shortcut_trigger_parse_string(gMenu->keyTrigger[i]);
         if (!trigger) continue;
+        JxgMenuKey* k = g_new0(JxgMenuKey, 1);
+        k->actions = g_object_ref(gMenu->actions);
+        g_strlcpy(k->name, gMenu->keyAction[i], sizeof k->name);
         gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(keys),
-                                             gtk_shortcut_new(trigger, gtk_named_action_new(gMenu->keyAction[i])));
+                                             gtk_shortcut_new(trigger, gtk_callback_action_new(menu_key_cb, k,
+                                                                                               menu_key_free)));
     }
     gtk_widget_add_controller(top, keys);
     g_object_set_data(G_OBJECT(top), "jx-menukeys", keys);
 }
 
+static GtkWidget* open_popover(GtkWidget* w);
+
 /* Puts the shown menu's bar above the window's content, once per window; a
- * window that shows an earlier record's bar takes the shown one, so no
- * window offers items whose actions now belong to another record. */
+ * window that shows an earlier record's bar takes the shown one, with its
+ * items and keys, so no window offers another record's items. */
 void jxg_menu_attach(int win) {
     if (!gMenu || !jxg_handle_ok(win) || !gWin[win]) return;
     GtkWidget* top = gWin[win];
     GtkWidget* shown = g_object_get_data(G_OBJECT(top), "jx-menubar");
     if (shown) {
-        if (g_object_get_data(G_OBJECT(top), "jx-menurec") == gMenu) return;
-        gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(shown), G_MENU_MODEL(gMenu->bar));
+        if (GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(top), "jx-menurec")) == gMenu->gen) return;
+        /* A new bar widget in the old one's place: GTK 4.8's bar, given a new
+         * model, keeps pointing at the entry last opened, which has gone, and
+         * then opens no menu at all. */
+        /* A menu of the old bar open now closes first, as a click outside
+         * closes it, giving back the keyboard and pointer it holds. */
+        for (GtkWidget* pop; (pop = open_popover(shown));) gtk_popover_popdown(GTK_POPOVER(pop));
+        GtkWidget* box = gtk_widget_get_parent(shown);
+        GtkWidget* bar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(gMenu->bar));
+        gtk_widget_set_visible(bar, gtk_widget_get_visible(shown));
+        gtk_box_insert_child_after(GTK_BOX(box), bar, NULL);
+        gtk_box_remove(GTK_BOX(box), shown);
+        g_object_set_data(G_OBJECT(top), "jx-menubar", bar);
+        gtk_widget_insert_action_group(top, "jx", G_ACTION_GROUP(gMenu->actions));
         attach_keys(top);
-        g_object_set_data(G_OBJECT(top), "jx-menurec", gMenu);
+        g_object_set_data(G_OBJECT(top), "jx-menurec", GUINT_TO_POINTER(gMenu->gen));
         return;
     }
     GtkWidget* bar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(gMenu->bar));
@@ -191,9 +288,9 @@ void jxg_menu_attach(int win) {
         g_object_unref(content);
     }
     gtk_window_set_child(GTK_WINDOW(top), box);
-    gtk_widget_insert_action_group(top, "jx", G_ACTION_GROUP(gMenuActions));
+    gtk_widget_insert_action_group(top, "jx", G_ACTION_GROUP(gMenu->actions));
     attach_keys(top);
-    g_object_set_data(G_OBJECT(top), "jx-menurec", gMenu);
+    g_object_set_data(G_OBJECT(top), "jx-menurec", GUINT_TO_POINTER(gMenu->gen));
 
     /* Starts hidden: the update shows it and gives it room, unless the
      * window is a panel's. */
@@ -278,6 +375,22 @@ static int menu_shortcut_at(int win, GdkEvent* ev, int level, int run) {
     return 0;
 }
 
+static void menu_free(JxgMenu* m) {
+    g_object_unref(m->bar);
+    g_object_unref(m->actions);
+    g_free(m);
+    --gMenuRecords;
+}
+
+static void menu_free_retired(void) {
+    if (gMenuFiring) return;
+    while (gMenuRetired) {
+        JxgMenu* m = gMenuRetired;
+        gMenuRetired = m->nextRetired;
+        menu_free(m);
+    }
+}
+
 /* Whether the key press is one of the window's menu shortcuts, enabled or not. */
 int jxg_menu_has_key(int win, GdkEvent* ev) {
     return menu_shortcut_at(win, ev, 2, 0) || menu_shortcut_at(win, ev, 1, 0);
@@ -292,14 +405,25 @@ int jxg_menu_key(int win, GdkEvent* ev) {
 
 void jx_gtk_menu_show(void* menu, int show) {
     if (!show || !menu) return;
+    JxgMenu* old = gMenu;
     gMenu = menu;
     for (int w = 1; w < JXG_MAX_WIN; ++w) jxg_menu_attach(w);
+    if (old && old != gMenu) {
+        /* No window shows it now and the toolkit never names it again. */
+        if (gMenuBuilt == old) gMenuBuilt = gMenu;
+        old->nextRetired = gMenuRetired;
+        gMenuRetired = old;
+        /* At once unless an item's action runs: GLib keeps what GTK still uses. */
+        if (gMenuFiring) menu_schedule_free();
+        else menu_free_retired();
+    }
 }
 
 /* ---- checks and enabling -------------------------------------------------------------------- */
+/* The item's action in the record built last: the one being installed or shown. */
 static GAction* item_action(int title, int item, char* name, size_t cap) {
     g_snprintf(name, cap, "m%d_%d", title, item);
-    return gMenuActions ? g_action_map_lookup_action(G_ACTION_MAP(gMenuActions), name) : NULL;
+    return gMenuBuilt ? g_action_map_lookup_action(G_ACTION_MAP(gMenuBuilt->actions), name) : NULL;
 }
 
 void jx_gtk_menu_check(int title, int item, int on) {
@@ -314,8 +438,8 @@ void jx_gtk_menu_check(int title, int item, int on) {
     /* A plain action cannot take a state: a stateful one of the same name
      * replaces it, and the item naming it shows the mark from then on. */
     GSimpleAction* s = new_item_action(name, title * 256 + item, 1, g_action_get_enabled(a));
-    g_action_map_remove_action(G_ACTION_MAP(gMenuActions), name);
-    g_action_map_add_action(G_ACTION_MAP(gMenuActions), G_ACTION(s));
+    g_action_map_remove_action(G_ACTION_MAP(gMenuBuilt->actions), name);
+    g_action_map_add_action(G_ACTION_MAP(gMenuBuilt->actions), G_ACTION(s));
     g_object_unref(s);
 }
 
@@ -516,6 +640,28 @@ int jx_gtk_menu_test_shortcuts(int win, int i) {
         g_object_unref(s);
     }
     return n;
+}
+
+int jx_gtk_menu_test_title_point(int win, int title, int* sx, int* sy) {
+    if (!jxg_handle_ok(win) || !gWin[win]) return 0;
+    GtkWidget* bar = g_object_get_data(G_OBJECT(gWin[win]), "jx-menubar");
+    GtkWidget* item = bar ? gtk_widget_get_first_child(bar) : NULL;
+    for (int i = 0; item && i < title; ++i) item = gtk_widget_get_next_sibling(item);
+    double x = 0, y = 0, tx = 0, ty = 0;
+    /* Placed since the bar took its model: a new item has no size until then. */
+    if (!item || !gtk_widget_get_mapped(item) || gtk_widget_get_width(item) < 1 ||
+        !gtk_widget_translate_coordinates(item, gWin[win], gtk_widget_get_width(item) / 2.0,
+                                          gtk_widget_get_height(item) / 2.0, &x, &y))
+        return 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(gWin[win]), &tx, &ty);
+    if (sx) *sx = jxg_px(x + tx);
+    if (sy) *sy = jxg_px(y + ty);
+    return 1;
+}
+
+int jx_gtk_menu_test_records(int* objects) {
+    if (objects) *objects = gMenuObjectsLive;
+    return gMenuRecords;
 }
 
 void jx_gtk_test_menu_pick(int pick) { gMenuTestPick = pick; }

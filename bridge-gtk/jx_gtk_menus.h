@@ -17,7 +17,9 @@ extern "C" {
 #endif
 
 /* ---- menu bar ----------------------------------------------------------------------- */
-/* A menu record lives for the rest of the process. Titles are counted from 0
+/* A menu record lives while it is shown or may still be: one replaced by
+ * another shown record is freed once the event that replaced it is done
+ * (never while one of its items' actions runs). Titles are counted from 0
  * (at most 32); items by their position in the title's list, separators
  * included (0..255). An item text may end in a tab, an optional "+" for Shift
  * and the shortcut key (Control + key). */
@@ -26,7 +28,9 @@ JXG_API void* jx_gtk_menu_new(void);
 JXG_API int jx_gtk_menu_add_title(void* menu, const char* title);
 JXG_API void jx_gtk_menu_add_item(void* menu, int title, int item, const char* text, int checked, int disabled,
                                   int separator);
-/* Makes the record the shown one and gives every window without a bar one. */
+/* Makes the record the shown one on every window (its items and shortcuts
+ * replace those of the record shown before, which is released); show 0 does
+ * nothing. Checks and enabling act on the record made last. */
 JXG_API void jx_gtk_menu_show(void* menu, int show);
 JXG_API void jx_gtk_menu_check(int title, int item, int on);
 JXG_API void jx_gtk_menu_enable(int title, int item, int on);
@@ -72,6 +76,12 @@ JXG_API int jx_gtk_menu_test_accel(int title, int item, char* out, int cap);
 JXG_API int jx_gtk_menu_test_label(int title, int item, char* out, int cap);
 /* The window's shortcut count; activates shortcut i when 0 <= i < count. */
 JXG_API int jx_gtk_menu_test_shortcuts(int win, int i);
+/* The centre of title's entry in the window's menu bar, in its surface;
+ * 0 until the entry is on screen and placed. */
+JXG_API int jx_gtk_menu_test_title_point(int win, int title, int* sx, int* sy);
+/* Menu records not freed yet; into objects (when given) how many of their
+ * menu models and action groups are still alive. */
+JXG_API int jx_gtk_menu_test_records(int* objects);
 /* Arms the next pop-up's answer (-2 disarms): it returns pick without showing. */
 JXG_API void jx_gtk_test_menu_pick(int pick);
 /* The titles of the last pop-up answered by an armed pick, "|"-joined, "-" for separators. */

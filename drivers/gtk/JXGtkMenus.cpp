@@ -32,11 +32,12 @@ void* JXGtkDriver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) 
 void JXGtkDriver::menuShow(void* menu, int32_t show) { jx_gtk_menu_show(menu, show); }
 // A menu event's item value already is the item's ordinal.
 int32_t JXGtkDriver::menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) { return itemObj; }
+// The bridge acts on the menu built last; a null menu is none built.
 void JXGtkDriver::menuCheck(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {
-    jx_gtk_menu_check(titleOrd, itemOrd, on);
+    if (menu) jx_gtk_menu_check(titleOrd, itemOrd, on);
 }
 void JXGtkDriver::menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {
-    jx_gtk_menu_enable(titleOrd, itemOrd, on);
+    if (menu) jx_gtk_menu_enable(titleOrd, itemOrd, on);
 }
 
 // ---- pop-up menus and alerts --------------------------------------------------------------------

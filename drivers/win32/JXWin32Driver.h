@@ -242,6 +242,9 @@ JX_API void w32FieldChanged(HWND edit);
 JX_API bool w32FieldSubmit(HWND edit, JXEvent* ev);
 JX_API int32_t w32AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrSubmenu, const char* label);
 JX_API UINT w32MenuShortcut(WPARAM vk);
+// Menu bars the driver holds: the one shown and those replaced but not yet
+// destroyed (a menu was open when they were replaced).
+JX_API int32_t w32MenuBarsKept();
 LRESULT CALLBACK w32FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 JX_API void w32PrintChildren(HWND root, uint32_t* out, int32_t cw, int32_t ch);
 JX_API HICON w32_app_icon_make(const uint8_t* data, int32_t w, int32_t h, int32_t format);

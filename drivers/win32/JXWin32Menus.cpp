@@ -4,7 +4,9 @@
 // menus; and the hook through which an automated harness answers pop-ups
 // unseen.
 //
-// Sections: process-wide state · the menu bar · shortcuts · pop-up menus.
+// Sections: process-wide state · the menu bar · bars replaced · shortcuts ·
+// pop-up menus.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,6 +72,64 @@ int32_t w32AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrSubmenu, const char* 
 
 int32_t JXWin32Driver::menuId(int32_t titleOrd, int32_t itemOrd) { return titleOrd * 256 + itemOrd + 1; }
 
+// ---- bars replaced ------------------------------------------------------------------------------------
+// A bar taken off every window (another shown, or none) is never named again
+// and is destroyed: a process has a limited number of menus, and a program
+// changes a menu by setting a new bar. Not while a menu is being tracked,
+// which may be this very bar's, opened when a timer replaced it; the retry
+// timer destroys it once the menu closes.
+namespace {
+std::vector<HMENU> gW32Retired;
+UINT_PTR gW32RetiredRetry = 0;
+
+bool menuTracking() {
+    GUITHREADINFO gti{};
+    gti.cbSize = sizeof gti;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &gti) && (gti.flags & GUI_INMENUMODE) != 0;
+}
+
+bool shownInAWindow(HMENU bar) {
+    for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h)
+        if (HWND w = gW32Hwnds[h]; w && GetMenu(w) == bar) return true;
+    return false;
+}
+
+void destroyRetired();
+void CALLBACK retryRetired(HWND, UINT, UINT_PTR, DWORD) { destroyRetired(); }
+
+void destroyRetired() {
+    if (!menuTracking()) {
+        std::erase_if(gW32Retired, [](HMENU bar) {
+            if (bar == gW32Menu || shownInAWindow(bar)) return false;
+            std::erase_if(gW32Shortcuts, [bar](const W32Shortcut& s) { return s.bar == bar; });
+            DestroyMenu(bar);  // its menus with it
+            return true;
+        });
+    }
+    if (gW32Retired.empty() && gW32RetiredRetry) {
+        KillTimer(nullptr, gW32RetiredRetry);
+        gW32RetiredRetry = 0;
+    } else if (!gW32Retired.empty() && !gW32RetiredRetry) {
+        gW32RetiredRetry = SetTimer(nullptr, 0, 100, &retryRetired);
+    }
+}
+
+// wasTracking: a menu was tracked as the bar was replaced. Taking the bar off
+// its window ends the tracking at once under Wine, but the menu's loop is
+// still on the stack beneath: the bar goes from the retry timer, after it.
+void retire(HMENU bar, bool wasTracking) {
+    if (!bar || std::find(gW32Retired.begin(), gW32Retired.end(), bar) != gW32Retired.end()) return;
+    gW32Retired.push_back(bar);
+    if (!wasTracking) {
+        destroyRetired();
+    } else if (!gW32RetiredRetry) {
+        gW32RetiredRetry = SetTimer(nullptr, 0, 100, &retryRetired);
+    }
+}
+}  // namespace
+
+int32_t w32MenuBarsKept() { return int32_t(gW32Retired.size()) + (gW32Menu ? 1 : 0); }
+
 // ---- the menu bar ----------------------------------------------------------------------------------
 // The bar carries labels only: the view core matches shortcuts from key events.
 void* JXWin32Driver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) {
@@ -103,10 +163,14 @@ void* JXWin32Driver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW
 
 // The menu row is added to (or taken from) each window's frame, so its content
 // keeps the size the application gave it, as in a window opened with the bar.
+// The bar shown before goes once no window shows it.
 void JXWin32Driver::menuShow(void* menu, int32_t show) {
+    HMENU before = gW32Menu;
+    const bool tracking = menuTracking();
     gW32Menu = show ? static_cast<HMENU>(menu) : nullptr;
     for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h)
         if (HWND w = gW32Hwnds[h]) w32ApplyMenu(w);
+    if (before != gW32Menu) retire(before, tracking);
 }
 
 int32_t JXWin32Driver::menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) { return itemObj; }

@@ -44,7 +44,8 @@ void JXApplication::setMenuBar(JXMenuBar* mb) {
     menuBar_ = mb;
     if (old && old.get() != mb) {
         // Null takes the bar off the screen; either way its native menu is
-        // the driver's to free from now on.
+        // the driver's to free from now on (once another is shown, or it is
+        // taken off), and the old bar never names it again.
         if (!mb && gDriver && old->tree()) gDriver->menuShow(old->tree(), 0);
         old->_forgetNative();
     }

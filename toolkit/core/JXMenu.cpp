@@ -242,7 +242,9 @@ void JXMenuBar::setChecked(uint16_t mi, uint16_t ii, bool on) {
     JXMenuItem* it = item(mi, ii);
     if (!it) return;
     it->checked = on;
-    if (gDriver) gDriver->menuCheck(tree_, mi, ii, on);
+    // A bar not shown (never installed, or replaced since) has no native menu:
+    // the one shown now belongs to another bar.
+    if (gDriver && tree_) gDriver->menuCheck(tree_, mi, ii, on);
 }
 
 void JXMenuBar::setEnabled(uint16_t mi, uint16_t ii, bool on) {
@@ -250,7 +252,7 @@ void JXMenuBar::setEnabled(uint16_t mi, uint16_t ii, bool on) {
     if (!it) return;
     it->enabled = on;
     // A suspended bar shows the item once it resumes.
-    if (gDriver && !(suspended_ && on)) gDriver->menuEnable(tree_, mi, ii, on);
+    if (gDriver && tree_ && !(suspended_ && on)) gDriver->menuEnable(tree_, mi, ii, on);
 }
 
 void JXMenuBar::showEnabledItems(bool on) {

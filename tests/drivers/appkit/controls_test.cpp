@@ -1359,7 +1359,7 @@ TEST_F(AKMenus, UndoInAFieldTakesBackOnlyWhatTheUserTyped) {
 
 // Removing the bar leaves the standard application menu, as at launch, and
 // takes the bar's items and shortcuts with it; every bar replaced or removed
-// is freed, so a program that rebuilds its bar (two menus of five items, 100
+// is freed, so a program that rebuilds its bar (two menus of five items, 2,000
 // times) leaves no growing count of native menus.
 Ref<JXMenuBar> rebuiltBar(int round) {
     Ref<JXMenuBar> bar = make<JXMenuBar>();
@@ -1380,12 +1380,15 @@ TEST_F(AKMenus, ARemovedBarLeavesTheApplicationMenuAndReplacedBarsAreFreed) {
     ak_model_advance(0);  // the launch bar goes after the current event
     const int32_t menus = ak_model_live("NSMenu"), items = ak_model_live("NSMenuItem");
     EXPECT_GT(menus, launchMenus);
-    for (int round = 1; round <= 100; ++round) app->setMenuBar(rebuiltBar(round));
-    ak_model_advance(0);  // a replaced bar goes after the current event
-    EXPECT_EQ(ak_model_live("NSMenu"), menus);
-    EXPECT_EQ(ak_model_live("NSMenuItem"), items);
+    for (int round = 1; round <= 2000; ++round) {
+        app->setMenuBar(rebuiltBar(round));
+        if (round % 100) continue;
+        ak_model_advance(0);  // a replaced bar goes after the current event
+        ASSERT_EQ(ak_model_live("NSMenu"), menus) << round;
+        ASSERT_EQ(ak_model_live("NSMenuItem"), items) << round;
+    }
     EXPECT_STREQ(ak_model_menu_item_text(ak_model_menu_item(ak_model_submenu(ak_model_menu_item(ak_model_main_menu(), 1)), 0), "title"),
-                 "File 100.0");
+                 "File 2000.0");
 
     gEditChosen.clear();
     app->setMenuBar(nullptr);
