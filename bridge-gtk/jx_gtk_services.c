@@ -630,7 +630,7 @@ static GKeyFile* kf_parse(const char* t, gsize n) {
 }
 
 /* Whether a and b hold the same groups, keys and stored values in the same
- * order, leaving out the key in the group "settings". */
+ * order, leaving out the key in the group "settings" (none when null). */
 static int kf_same_but(GKeyFile* a, GKeyFile* b, const char* key) {
     gsize na = 0, nb = 0;
     gchar** ga = g_key_file_get_groups(a, &na);
@@ -644,8 +644,8 @@ static int kf_same_but(GKeyFile* a, GKeyFile* b, const char* key) {
         gchar** keysB = same ? g_key_file_get_keys(b, gb[g], &kb, NULL) : NULL;
         gsize i = 0, j = 0;
         while (same) {
-            while (i < ka && settings && strcmp(keysA[i], key) == 0) ++i;
-            while (j < kb && settings && strcmp(keysB[j], key) == 0) ++j;
+            while (key && i < ka && settings && strcmp(keysA[i], key) == 0) ++i;
+            while (key && j < kb && settings && strcmp(keysB[j], key) == 0) ++j;
             if (i == ka || j == kb) {
                 same = i == ka && j == kb;
                 break;
@@ -667,8 +667,25 @@ static int kf_same_but(GKeyFile* a, GKeyFile* b, const char* key) {
 
 /* The text with the key set to value (null: every line of it removed),
  * changed line by line; null when the change read again is not what GLib's
- * change of before (the text's parse) holds. */
-static GString* kf_change_lines(const char* t, gsize n, GKeyFile* before, const char* key, const char* value) {
+ * own change of the text's parse holds. */
+/* Whether result holds the change of the text t: every group, key and value
+ * as GLib's setting of the key in its parse has them, or (value null) as its
+ * parse has them but for the key, which no group "settings" holds. */
+static int kf_is_change(const char* t, gsize n, GKeyFile* result, const char* key, const char* value) {
+    GKeyFile* before = kf_parse(t, n);
+    if (!before || !result) {
+        if (before) g_key_file_free(before);
+        return 0;
+    }
+    if (value) g_key_file_set_string(before, JXG_SETTINGS_GROUP, key, value);
+    const int same = value ? kf_same_but(before, result, NULL)
+                           : kf_same_but(before, result, key) &&
+                                 !g_key_file_has_key(result, JXG_SETTINGS_GROUP, key, NULL);
+    g_key_file_free(before);
+    return same;
+}
+
+static GString* kf_change_lines(const char* t, gsize n, const char* key, const char* value) {
     GArray* lines = kf_lines(t, n, key);
     const KfLine* ls = (const KfLine*)lines->data;
     const char* nl = memchr(t, '\n', n);
@@ -709,21 +726,18 @@ static GString* kf_change_lines(const char* t, gsize n, GKeyFile* before, const 
             const gint after = last_line >= 0 ? last_line : last_header;
             const gsize at = after >= 0 ? ls[after].next : n;
             g_string_append_len(out, t, (gssize)at);
-            if (at > 0 && t[at - 1] != '\n') g_string_append(out, eol);
+            /* A last line without its line end gets one; a carriage return
+             * ending it stays its own (GLib takes one before a line feed
+             * for part of the line end). */
+            if (at > 0 && t[at - 1] != '\n') g_string_append(out, t[at - 1] == '\r' ? "\r\n" : eol);
             if (after < 0) g_string_append_printf(out, "[%s]%s", JXG_SETTINGS_GROUP, eol);
             g_string_append_printf(out, "%s=%s%s", key, stored, eol);
             g_string_append_len(out, t + at, (gssize)(n - at));
         }
     }
     g_array_free(lines, TRUE);
-    /* Read again: every other key as before, the key as GLib's change has it. */
     GKeyFile* again = kf_parse(out->str, out->len);
-    int faithful = again && kf_same_but(before, again, key);
-    if (faithful) {
-        gchar* got = g_key_file_get_value(again, JXG_SETTINGS_GROUP, key, NULL);
-        faithful = value ? got && strcmp(got, stored) == 0 : got == NULL;
-        g_free(got);
-    }
+    const int faithful = kf_is_change(t, n, again, key, value);
     if (again) g_key_file_free(again);
     g_free(stored);
     if (faithful) return out;
@@ -754,15 +768,24 @@ static int remove_every_entry(GKeyFile** kf, const char* key) {
  * back as GLib's change, else GLib's change written whole. 0, with both as
  * they were, when neither can be made. */
 static int change_text(char** text, gsize* len, GKeyFile** kf, const char* key, const char* value) {
-    GString* out = kf_change_lines(*text, *len, *kf, key, value);
+    GString* out = kf_change_lines(*text, *len, key, value);
     if (!out) {
+        /* GLib's change written whole: only when it reads back as that
+         * change (a parse written back can read otherwise: a value cut at a
+         * zero byte, a carriage return that ended the last line). */
         GKeyFile* glib = kf_parse(*text, *len);
         if (!glib) return 0;
         if (value) g_key_file_set_string(glib, JXG_SETTINGS_GROUP, key, value);
         gsize n = 0;
         gchar* data = value || remove_every_entry(&glib, key) ? g_key_file_to_data(glib, &n, NULL) : NULL;
+        GKeyFile* written = data ? kf_parse(data, n) : NULL;
+        const int same = kf_is_change(*text, *len, written, key, value);
+        if (written) g_key_file_free(written);
         g_key_file_free(glib);
-        if (!data) return 0;
+        if (!same) {
+            g_free(data);
+            return 0;
+        }
         out = g_string_new_len(data, (gssize)n);
         g_free(data);
     }

@@ -1,7 +1,8 @@
 // The Linux settings file's text as a user or another program left it, any
 // bytes: a key set reads back as set and a removed key reads as none, the
 // other key reads as before, and the text a change gives loads again; a text
-// that does not load is never changed. Every line the change does not write
+// that does not load is never changed, and a change that would read back
+// otherwise is refused (never one of a text of plain lines). Every line the change does not write
 // keeps its bytes, in order.
 #include <cstddef>
 #include <cstdint>
@@ -56,14 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (set != "(refused)") __builtin_trap();
         return 0;
     }
+    // A change is refused only where the text's lines cannot be changed one
+    // by one and its parse written whole would read otherwise: never for a
+    // text of plain lines (no zero byte, no carriage return).
+    const bool plain = t.find('\0') == std::string::npos && t.find('\r') == std::string::npos;
+    if (set == "(refused)" && !plain) return 0;
     if (set == "(refused)") __builtin_trap();
     if (readBack(set, "k") != "= v1\n\"x\"") __builtin_trap();
     if (readBack(set, "other") != other) __builtin_trap();
     const std::string removed = change(set, "k", nullptr);
+    if (removed == "(refused)" && !plain) return 0;
     if (removed == "(refused)") __builtin_trap();
     if (readBack(removed, "k") != "(none)") __builtin_trap();
     if (readBack(removed, "other") != other) __builtin_trap();
     // A text of plain lines (no lines of the names changed) keeps them.
-    if (t.find('\r') == std::string::npos && !keepsOtherLines(t, set, "k")) __builtin_trap();
+    if (plain && !keepsOtherLines(t, set, "k")) __builtin_trap();
     return 0;
 }
