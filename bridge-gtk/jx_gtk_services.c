@@ -666,8 +666,8 @@ static int kf_same_but(GKeyFile* a, GKeyFile* b, const char* key) {
 }
 
 /* The text with the key set to value (null: every line of it removed),
- * changed line by line; null when the change read again is not what GLib's
- * own change of the text's parse holds. */
+ * changed line by line, and its parse; null when the change read again is
+ * not what GLib's own change of the text's parse holds. */
 /* Whether result holds the change of the text t: every group, key and value
  * as GLib's setting of the key in its parse has them, or (value null) as its
  * parse has them but for the key, which no group "settings" holds. */
@@ -685,7 +685,7 @@ static int kf_is_change(const char* t, gsize n, GKeyFile* result, const char* ke
     return same;
 }
 
-static GString* kf_change_lines(const char* t, gsize n, const char* key, const char* value) {
+static GString* kf_change_lines(const char* t, gsize n, const char* key, const char* value, GKeyFile** parsed) {
     GArray* lines = kf_lines(t, n, key);
     const KfLine* ls = (const KfLine*)lines->data;
     const char* nl = memchr(t, '\n', n);
@@ -738,7 +738,8 @@ static GString* kf_change_lines(const char* t, gsize n, const char* key, const c
     g_array_free(lines, TRUE);
     GKeyFile* again = kf_parse(out->str, out->len);
     const int faithful = kf_is_change(t, n, again, key, value);
-    if (again) g_key_file_free(again);
+    if (faithful) *parsed = again;
+    else if (again) g_key_file_free(again);
     g_free(stored);
     if (faithful) return out;
     g_string_free(out, TRUE);
@@ -768,7 +769,8 @@ static int remove_every_entry(GKeyFile** kf, const char* key) {
  * back as GLib's change, else GLib's change written whole. 0, with both as
  * they were, when neither can be made. */
 static int change_text(char** text, gsize* len, GKeyFile** kf, const char* key, const char* value) {
-    GString* out = kf_change_lines(*text, *len, key, value);
+    GKeyFile* again = NULL;
+    GString* out = kf_change_lines(*text, *len, key, value, &again);
     if (!out) {
         /* GLib's change written whole: only when it reads back as that
          * change (a parse written back can read otherwise: a value cut at a
@@ -778,21 +780,16 @@ static int change_text(char** text, gsize* len, GKeyFile** kf, const char* key, 
         if (value) g_key_file_set_string(glib, JXG_SETTINGS_GROUP, key, value);
         gsize n = 0;
         gchar* data = value || remove_every_entry(&glib, key) ? g_key_file_to_data(glib, &n, NULL) : NULL;
-        GKeyFile* written = data ? kf_parse(data, n) : NULL;
-        const int same = kf_is_change(*text, *len, written, key, value);
-        if (written) g_key_file_free(written);
+        again = data ? kf_parse(data, n) : NULL;
+        const int same = kf_is_change(*text, *len, again, key, value);
         g_key_file_free(glib);
         if (!same) {
+            if (again) g_key_file_free(again);
             g_free(data);
             return 0;
         }
         out = g_string_new_len(data, (gssize)n);
         g_free(data);
-    }
-    GKeyFile* again = kf_parse(out->str, out->len);
-    if (!again) {
-        g_string_free(out, TRUE);
-        return 0;
     }
     g_key_file_free(*kf);
     *kf = again;
