@@ -630,12 +630,20 @@ static GKeyFile* kf_parse(const char* t, gsize n) {
 }
 
 /* Whether a and b hold the same groups, keys and stored values in the same
- * order, leaving out the key in the group "settings" (none when null). */
+ * order, leaving out the key in the group "settings"; b may hold that group
+ * when a does not, last and with that key alone (a write's new group). */
 static int kf_same_but(GKeyFile* a, GKeyFile* b, const char* key) {
     gsize na = 0, nb = 0;
     gchar** ga = g_key_file_get_groups(a, &na);
     gchar** gb = g_key_file_get_groups(b, &nb);
     int same = na == nb;
+    if (nb == na + 1 && strcmp(gb[na], JXG_SETTINGS_GROUP) == 0 && !g_key_file_has_group(a, JXG_SETTINGS_GROUP)) {
+        gsize k = 0;
+        gchar** keys = g_key_file_get_keys(b, gb[na], &k, NULL);
+        same = 1;
+        for (gsize i = 0; i < k; ++i) same = same && strcmp(keys[i], key) == 0;
+        g_strfreev(keys);
+    }
     for (gsize g = 0; same && g < na; ++g) {
         same = strcmp(ga[g], gb[g]) == 0;
         const int settings = strcmp(ga[g], JXG_SETTINGS_GROUP) == 0;
@@ -644,8 +652,8 @@ static int kf_same_but(GKeyFile* a, GKeyFile* b, const char* key) {
         gchar** keysB = same ? g_key_file_get_keys(b, gb[g], &kb, NULL) : NULL;
         gsize i = 0, j = 0;
         while (same) {
-            while (key && i < ka && settings && strcmp(keysA[i], key) == 0) ++i;
-            while (key && j < kb && settings && strcmp(keysB[j], key) == 0) ++j;
+            while (i < ka && settings && strcmp(keysA[i], key) == 0) ++i;
+            while (j < kb && settings && strcmp(keysB[j], key) == 0) ++j;
             if (i == ka || j == kb) {
                 same = i == ka && j == kb;
                 break;
@@ -665,38 +673,42 @@ static int kf_same_but(GKeyFile* a, GKeyFile* b, const char* key) {
     return same;
 }
 
-/* The text with the key set to value (null: every line of it removed),
- * changed line by line, and its parse; null when the change read again is
- * not what GLib's own change of the text's parse holds. */
-/* Whether result holds the change of the text t: every group, key and value
- * as GLib's setting of the key in its parse has them, or (value null) as its
- * parse has them but for the key, which no group "settings" holds. */
-static int kf_is_change(const char* t, gsize n, GKeyFile* result, const char* key, const char* value) {
-    GKeyFile* before = kf_parse(t, n);
-    if (!before || !result) {
-        if (before) g_key_file_free(before);
-        return 0;
-    }
-    if (value) g_key_file_set_string(before, JXG_SETTINGS_GROUP, key, value);
-    const int same = value ? kf_same_but(before, result, NULL)
-                           : kf_same_but(before, result, key) &&
-                                 !g_key_file_has_key(result, JXG_SETTINGS_GROUP, key, NULL);
-    g_key_file_free(before);
+static int remove_every_entry(GKeyFile** kf, const char* key);
+
+/* The key's value as the file stores it (escaped). Free with g_free. */
+static gchar* kf_stored(const char* key, const char* value) {
+    GKeyFile* one = g_key_file_new();
+    g_key_file_set_string(one, JXG_SETTINGS_GROUP, key, value);
+    gchar* stored = g_key_file_get_value(one, JXG_SETTINGS_GROUP, key, NULL);
+    g_key_file_free(one);
+    return stored;
+}
+
+/* Whether result holds the change of before (the text's parse): the key set
+ * to value in the group "settings" (value null: no longer there), every
+ * other group, key and value as before holds them. */
+static int kf_is_change(GKeyFile* before, GKeyFile* result, const char* key, const char* value) {
+    if (!before || !result || !kf_same_but(before, result, key)) return 0;
+    if (!value) return !g_key_file_has_key(result, JXG_SETTINGS_GROUP, key, NULL);
+    gchar* stored = kf_stored(key, value);
+    gchar* got = g_key_file_get_value(result, JXG_SETTINGS_GROUP, key, NULL);
+    const int same = stored && got && strcmp(stored, got) == 0;
+    g_free(stored);
+    g_free(got);
     return same;
 }
 
-static GString* kf_change_lines(const char* t, gsize n, const char* key, const char* value, GKeyFile** parsed) {
+/* The text with the key set to value (null: every line of it removed),
+ * changed line by line, and its parse (*kfp, the text's parse, changed in
+ * place when the text is not read again); null when the change read again
+ * (verify, or a text holding a zero byte) is not that change of *kfp. */
+static GString* kf_change_lines(const char* t, gsize n, GKeyFile** kfp, const char* key, const char* value,
+                                int verify, GKeyFile** parsed) {
     GArray* lines = kf_lines(t, n, key);
     const KfLine* ls = (const KfLine*)lines->data;
     const char* nl = memchr(t, '\n', n);
     const char* eol = nl && nl > t && nl[-1] == '\r' ? "\r\n" : "\n";
-    gchar* stored = NULL;
-    if (value) {
-        GKeyFile* one = g_key_file_new();
-        g_key_file_set_string(one, JXG_SETTINGS_GROUP, key, value);
-        stored = g_key_file_get_value(one, JXG_SETTINGS_GROUP, key, NULL);
-        g_key_file_free(one);
-    }
+    gchar* stored = value ? kf_stored(key, value) : NULL;
     GString* out = g_string_sized_new(n + 64);
     if (!value) {
         /* Every line of the key goes. */
@@ -736,11 +748,23 @@ static GString* kf_change_lines(const char* t, gsize n, const char* key, const c
         }
     }
     g_array_free(lines, TRUE);
+    g_free(stored);
+    /* A text GLib loaded, without a zero byte, has its lines read here as
+     * GLib reads them (the fuzz target checks it): its parse is GLib's
+     * change made to *kfp, with no need to read the text again. */
+    if (!verify && !memchr(t, 0, n)) {
+        if (value) g_key_file_set_string(*kfp, JXG_SETTINGS_GROUP, key, value);
+        else if (!remove_every_entry(kfp, key)) {
+            g_string_free(out, TRUE);
+            return NULL;
+        }
+        *parsed = *kfp;
+        return out;
+    }
     GKeyFile* again = kf_parse(out->str, out->len);
-    const int faithful = kf_is_change(t, n, again, key, value);
+    const int faithful = kf_is_change(*kfp, again, key, value);
     if (faithful) *parsed = again;
     else if (again) g_key_file_free(again);
-    g_free(stored);
     if (faithful) return out;
     g_string_free(out, TRUE);
     return NULL;
@@ -768,9 +792,18 @@ static int remove_every_entry(GKeyFile** kf, const char* key) {
 /* Makes the change to a text and its parse: line by line where that reads
  * back as GLib's change, else GLib's change written whole. 0, with both as
  * they were, when neither can be made. */
-static int change_text(char** text, gsize* len, GKeyFile** kf, const char* key, const char* value) {
+static int change_text(char** text, gsize* len, GKeyFile** kf, const char* key, const char* value, int verify,
+                       int* by_lines) {
     GKeyFile* again = NULL;
-    GString* out = kf_change_lines(*text, *len, key, value, &again);
+    GString* out = kf_change_lines(*text, *len, kf, key, value, verify, &again);
+    if (by_lines) *by_lines = out != NULL;
+    if (out && again == *kf) {
+        /* *kf was changed in place and stands for the new text. */
+        g_free(*text);
+        *len = out->len;
+        *text = g_string_free(out, FALSE);
+        return 1;
+    }
     if (!out) {
         /* GLib's change written whole: only when it reads back as that
          * change (a parse written back can read otherwise: a value cut at a
@@ -781,7 +814,7 @@ static int change_text(char** text, gsize* len, GKeyFile** kf, const char* key, 
         gsize n = 0;
         gchar* data = value || remove_every_entry(&glib, key) ? g_key_file_to_data(glib, &n, NULL) : NULL;
         again = data ? kf_parse(data, n) : NULL;
-        const int same = kf_is_change(*text, *len, again, key, value);
+        const int same = kf_is_change(*kf, again, key, value);
         g_key_file_free(glib);
         if (!same) {
             if (again) g_key_file_free(again);
@@ -800,10 +833,11 @@ static int change_text(char** text, gsize* len, GKeyFile** kf, const char* key, 
 }
 
 static int take_change(ParsedFile* p, const char* key, const char* value) {
-    return change_text(&p->text, &p->len, &p->kf, key, value);
+    return change_text(&p->text, &p->len, &p->kf, key, value, 0, NULL);
 }
 
-char* jx_gtk_keyfile_change(const char* text, size_t len, const char* key, const char* value, size_t* out_len) {
+char* jx_gtk_keyfile_change(const char* text, size_t len, const char* key, const char* value, size_t* out_len,
+                            int* by_lines) {
     if (!text || !key_ok(key) || (value && !g_utf8_validate(value, -1, NULL))) return NULL;
     GKeyFile* kf = kf_parse(text, len);
     if (!kf) return NULL;
@@ -812,7 +846,7 @@ char* jx_gtk_keyfile_change(const char* text, size_t len, const char* key, const
     memcpy(t, text, len);
     t[len] = 0;
     char* out = NULL;
-    if (change_text(&t, &n, &kf, key, value)) {
+    if (change_text(&t, &n, &kf, key, value, 1, by_lines)) {
         out = malloc(n + 1);
         if (out) memcpy(out, t, n + 1);
         if (out_len) *out_len = n;

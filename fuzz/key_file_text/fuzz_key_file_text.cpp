@@ -17,10 +17,14 @@ std::string readBack(const std::string& t, const char* key) {
     return jx_gtk_keyfile_get(t.data(), t.size(), key, out, sizeof out) ? std::string("=") + out : "(none)";
 }
 
-// The change, or "(refused)".
+// The change, or "(refused)". A text of lines without a zero byte is
+// changed line by line: the settings writer trusts its reading of such
+// lines without reading the text again.
 std::string change(const std::string& t, const char* key, const char* value) {
     size_t n = 0;
-    char* out = jx_gtk_keyfile_change(t.data(), t.size(), key, value, &n);
+    int byLines = 0;
+    char* out = jx_gtk_keyfile_change(t.data(), t.size(), key, value, &n, &byLines);
+    if (out && !byLines && t.find('\0') == std::string::npos) __builtin_trap();
     if (!out) return "(refused)";
     std::string s(out, n);
     free(out);
