@@ -12,6 +12,7 @@
 #define JX_GTK_H
 
 #include <stdint.h>
+#include <stddef.h>
 
 #include "drivers/posix/jx_posix.h"
 
@@ -362,6 +363,19 @@ extern "C" {
 JXG_API int jx_gtk_setting_get(const char* domain, const char* key, char* out, int cap);
 JXG_API int jx_gtk_setting_set(const char* domain, const char* key, const char* value);
 JXG_API int jx_gtk_setting_remove(const char* domain, const char* key);
+/* A write's change to the text of a domain's file (after any byte-order
+ * mark): the key in the group "settings" set to value, or every line of it
+ * removed (value null). Only the lines of the key change; the others keep
+ * their bytes, and an added line takes the text's line ends. The new text
+ * (free with free) and its length, or null for a text that does not load as
+ * a key file, a refused key or value, or a change that would read back
+ * otherwise; by_lines (when not null) tells whether the lines were changed
+ * one by one (1) or the parse written whole (0), read back either way. */
+JXG_API char* jx_gtk_keyfile_change(const char* text, size_t len, const char* key, const char* value,
+                                    size_t* out_len, int* by_lines);
+/* The value of key in the group "settings" of a key file's text, as a read
+ * of the domain gives it: 1 with at most cap - 1 bytes and a NUL in out. */
+JXG_API int jx_gtk_keyfile_get(const char* text, size_t len, const char* key, char* out, int cap);
 /* Monotonic milliseconds kept to 31 bits; UTC as year, month, day, hour,
  * minute, second, microsecond; the local offset from UTC in minutes. */
 JXG_API int jx_gtk_now_ms(void);

@@ -72,7 +72,9 @@ static char* setting_path(const char* domain) {
 
 typedef struct {
     char* path;   /* as setting_path built it; null for a free entry */
-    GKeyFile* kf; /* comments kept, so a save writes them back; null: damaged */
+    GKeyFile* kf; /* comments kept; null: damaged */
+    char* text;   /* the text kf was parsed from (after any byte-order mark), which a change edits */
+    gsize len;
     int bom;      /* the file starts with a UTF-8 byte-order mark, which a save keeps */
     int pin;      /* open on the version parsed or written */
     dev_t dev;
@@ -90,6 +92,7 @@ static void parsed_drop(ParsedFile* p) {
     if (!p || !p->path) return;
     g_free(p->path);
     if (p->kf) g_key_file_free(p->kf);
+    g_free(p->text);
     if (p->pin >= 0) close(p->pin);
     memset(p, 0, sizeof *p);
 }
@@ -182,9 +185,12 @@ static ParsedFile* settings_of(const char* path, int* state) {
         g_key_file_free(kf);
         kf = NULL; /* damaged: remembered, so the next call does not read it again */
     }
-    g_string_free(data, TRUE);
     p = parsed_slot(path);
     p->kf = kf;
+    p->len = data->len - skip;
+    p->text = g_malloc(p->len + 1);
+    memcpy(p->text, data->str + skip, p->len + 1);
+    g_string_free(data, TRUE);
     p->bom = skip != 0;
     p->pin = fd;
     parsed_note(p, &st);
@@ -497,12 +503,10 @@ static char* write_target(const char* path) {
  * for the file written (its identity, a descriptor kept on it); on failure
  * the entry no longer stands for anything on disk and is dropped. */
 static int save_settings(ParsedFile* p) {
-    gsize len = 0;
-    gchar* text = g_key_file_to_data(p->kf, &len, NULL);
-    if (!text) {
-        parsed_drop(p);
-        return 0;
-    }
+    gsize len = p->len;
+    gchar* text = g_malloc(len + 1);
+    memcpy(text, p->text ? p->text : "", len);
+    text[len] = 0;
     gchar* data = text;
     if (p->bom) {
         data = g_strconcat("\xEF\xBB\xBF", text, NULL);
@@ -533,6 +537,309 @@ static int save_settings(ParsedFile* p) {
     return ok;
 }
 
+/* ---- a change to a key file's text ---- */
+/* A change is made to the file's text line by line, as an editor would make
+ * it: the lines of the key change, every other line keeps its bytes
+ * (comments, blank lines, other groups, translations, its line ends), and a
+ * line added takes the line end the file's lines have. The changed text is
+ * read again and must hold, group by group and key by key, what GLib's own
+ * change of the parsed file holds; a text this reading of lines does not
+ * follow is written from GLib's parse instead (as every write used to be). */
+typedef struct {
+    gsize start, end, next; /* the line, its end before the line break, the next line */
+    int settings_header;    /* the header of a group "settings" (GLib joins two of them) */
+    int settings_key;       /* a line of some key in a group "settings" */
+    int key_line;           /* a line of the key there */
+    gsize value_at;         /* where a key line's value starts */
+} KfLine;
+
+/* The lines of a text as GLib reads them: a line ends at a line feed (a
+ * carriage return before it is no part of the line); white space before the
+ * first character is skipped; "#" starts a comment, "[" a group's header
+ * (its name up to the last "]"), and any other line is a key, up to the
+ * first "=" without the white space before it, whose value starts after the
+ * white space that follows the "=". */
+static GArray* kf_lines(const char* t, gsize n, const char* key) {
+    GArray* lines = g_array_new(FALSE, TRUE, sizeof(KfLine));
+    const gsize klen = strlen(key);
+    int settings = 0;
+    for (gsize pos = 0; pos < n;) {
+        const char* nl = memchr(t + pos, '\n', n - pos);
+        KfLine l = {0};
+        l.start = pos;
+        l.end = nl ? (gsize)(nl - t) : n;
+        l.next = nl ? l.end + 1 : n;
+        if (nl && l.end > pos && t[l.end - 1] == '\r') --l.end;
+        gsize a = pos;
+        while (a < l.end && g_ascii_isspace(t[a])) ++a;
+        if (a < l.end && t[a] == '[') {
+            gsize close = l.end;
+            while (close > a && t[close - 1] != ']') --close;
+            settings = close > a + 1 && close - 1 - (a + 1) == strlen(JXG_SETTINGS_GROUP) &&
+                       memcmp(t + a + 1, JXG_SETTINGS_GROUP, strlen(JXG_SETTINGS_GROUP)) == 0;
+            l.settings_header = settings;
+        } else if (a < l.end && t[a] != '#') {
+            const char* eq = memchr(t + a, '=', l.end - a);
+            if (eq) {
+                gsize k = (gsize)(eq - t);
+                while (k > a && g_ascii_isspace(t[k - 1])) --k;
+                l.settings_key = settings;
+                l.key_line = settings && k - a == klen && memcmp(t + a, key, klen) == 0;
+                l.value_at = (gsize)(eq - t) + 1;
+                while (l.value_at < l.end && g_ascii_isspace(t[l.value_at])) ++l.value_at;
+            }
+        }
+        g_array_append_val(lines, l);
+        pos = l.next;
+    }
+    return lines;
+}
+
+static GKeyFile* kf_parse(const char* t, gsize n) {
+    GKeyFile* kf = g_key_file_new();
+    if (g_key_file_load_from_data(kf, n ? t : "", n, G_KEY_FILE_KEEP_COMMENTS, NULL)) return kf;
+    g_key_file_free(kf);
+    return NULL;
+}
+
+/* Whether a and b hold the same groups, keys and stored values in the same
+ * order, leaving out the key in the group "settings"; b may hold that group
+ * when a does not, last and with that key alone (a write's new group). */
+static int kf_same_but(GKeyFile* a, GKeyFile* b, const char* key) {
+    gsize na = 0, nb = 0;
+    gchar** ga = g_key_file_get_groups(a, &na);
+    gchar** gb = g_key_file_get_groups(b, &nb);
+    int same = na == nb;
+    if (nb == na + 1 && strcmp(gb[na], JXG_SETTINGS_GROUP) == 0 && !g_key_file_has_group(a, JXG_SETTINGS_GROUP)) {
+        gsize k = 0;
+        gchar** keys = g_key_file_get_keys(b, gb[na], &k, NULL);
+        same = 1;
+        for (gsize i = 0; i < k; ++i) same = same && strcmp(keys[i], key) == 0;
+        g_strfreev(keys);
+    }
+    for (gsize g = 0; same && g < na; ++g) {
+        same = strcmp(ga[g], gb[g]) == 0;
+        const int settings = strcmp(ga[g], JXG_SETTINGS_GROUP) == 0;
+        gsize ka = 0, kb = 0;
+        gchar** keysA = same ? g_key_file_get_keys(a, ga[g], &ka, NULL) : NULL;
+        gchar** keysB = same ? g_key_file_get_keys(b, gb[g], &kb, NULL) : NULL;
+        gsize i = 0, j = 0;
+        while (same) {
+            while (i < ka && settings && strcmp(keysA[i], key) == 0) ++i;
+            while (j < kb && settings && strcmp(keysB[j], key) == 0) ++j;
+            if (i == ka || j == kb) {
+                same = i == ka && j == kb;
+                break;
+            }
+            gchar* va = g_key_file_get_value(a, ga[g], keysA[i], NULL);
+            gchar* vb = g_key_file_get_value(b, gb[g], keysB[j], NULL);
+            same = strcmp(keysA[i], keysB[j]) == 0 && va && vb && strcmp(va, vb) == 0;
+            g_free(va);
+            g_free(vb);
+            ++i, ++j;
+        }
+        g_strfreev(keysA);
+        g_strfreev(keysB);
+    }
+    g_strfreev(ga);
+    g_strfreev(gb);
+    return same;
+}
+
+static int remove_every_entry(GKeyFile** kf, const char* key);
+
+/* The key's value as the file stores it (escaped). Free with g_free. */
+static gchar* kf_stored(const char* key, const char* value) {
+    GKeyFile* one = g_key_file_new();
+    g_key_file_set_string(one, JXG_SETTINGS_GROUP, key, value);
+    gchar* stored = g_key_file_get_value(one, JXG_SETTINGS_GROUP, key, NULL);
+    g_key_file_free(one);
+    return stored;
+}
+
+/* Whether result holds the change of before (the text's parse): the key set
+ * to value in the group "settings" (value null: no longer there), every
+ * other group, key and value as before holds them. */
+static int kf_is_change(GKeyFile* before, GKeyFile* result, const char* key, const char* value) {
+    if (!before || !result || !kf_same_but(before, result, key)) return 0;
+    if (!value) return !g_key_file_has_key(result, JXG_SETTINGS_GROUP, key, NULL);
+    gchar* stored = kf_stored(key, value);
+    gchar* got = g_key_file_get_value(result, JXG_SETTINGS_GROUP, key, NULL);
+    const int same = stored && got && strcmp(stored, got) == 0;
+    g_free(stored);
+    g_free(got);
+    return same;
+}
+
+/* The text with the key set to value (null: every line of it removed),
+ * changed line by line, and its parse (*kfp, the text's parse, changed in
+ * place when the text is not read again); null when the change read again
+ * (verify, or a text holding a zero byte) is not that change of *kfp. */
+static GString* kf_change_lines(const char* t, gsize n, GKeyFile** kfp, const char* key, const char* value,
+                                int verify, GKeyFile** parsed) {
+    GArray* lines = kf_lines(t, n, key);
+    const KfLine* ls = (const KfLine*)lines->data;
+    const char* nl = memchr(t, '\n', n);
+    const char* eol = nl && nl > t && nl[-1] == '\r' ? "\r\n" : "\n";
+    gchar* stored = value ? kf_stored(key, value) : NULL;
+    GString* out = g_string_sized_new(n + 64);
+    if (!value) {
+        /* Every line of the key goes. */
+        gsize copied = 0;
+        for (guint i = 0; i < lines->len; ++i) {
+            if (!ls[i].key_line) continue;
+            g_string_append_len(out, t + copied, (gssize)(ls[i].start - copied));
+            copied = ls[i].next;
+        }
+        g_string_append_len(out, t + copied, (gssize)(n - copied));
+    } else {
+        /* The key's last line takes the value (GLib reads the last); else a
+         * line is added after the group's last key, or after its header,
+         * or the group is added at the end. */
+        gint last_key = -1, last_line = -1, last_header = -1;
+        for (guint i = 0; i < lines->len; ++i) {
+            if (ls[i].key_line) last_key = (gint)i;
+            if (ls[i].settings_key) last_line = (gint)i;
+            if (ls[i].settings_header) last_header = (gint)i;
+        }
+        if (last_key >= 0) {
+            const KfLine* l = &ls[last_key];
+            g_string_append_len(out, t, (gssize)l->value_at);
+            g_string_append(out, stored);
+            g_string_append_len(out, t + l->end, (gssize)(n - l->end));
+        } else {
+            const gint after = last_line >= 0 ? last_line : last_header;
+            const gsize at = after >= 0 ? ls[after].next : n;
+            g_string_append_len(out, t, (gssize)at);
+            /* A last line without its line end gets one; a carriage return
+             * ending it stays its own (GLib takes one before a line feed
+             * for part of the line end). */
+            if (at > 0 && t[at - 1] != '\n') g_string_append(out, t[at - 1] == '\r' ? "\r\n" : eol);
+            if (after < 0) g_string_append_printf(out, "[%s]%s", JXG_SETTINGS_GROUP, eol);
+            g_string_append_printf(out, "%s=%s%s", key, stored, eol);
+            g_string_append_len(out, t + at, (gssize)(n - at));
+        }
+    }
+    g_array_free(lines, TRUE);
+    g_free(stored);
+    /* A text GLib loaded, without a zero byte, has its lines read here as
+     * GLib reads them (the fuzz target checks it): its parse is GLib's
+     * change made to *kfp, with no need to read the text again. */
+    if (!verify && !memchr(t, 0, n)) {
+        if (value) g_key_file_set_string(*kfp, JXG_SETTINGS_GROUP, key, value);
+        else if (!remove_every_entry(kfp, key)) {
+            g_string_free(out, TRUE);
+            return NULL;
+        }
+        *parsed = *kfp;
+        return out;
+    }
+    GKeyFile* again = kf_parse(out->str, out->len);
+    const int faithful = kf_is_change(*kfp, again, key, value);
+    if (faithful) *parsed = again;
+    else if (again) g_key_file_free(again);
+    if (faithful) return out;
+    g_string_free(out, TRUE);
+    return NULL;
+}
+
+/* Removes every entry of key from the group. A file may hold a key twice
+ * (written by hand, or two "[settings]" groups, which GLib joins), and GLib
+ * removes only the entry it reads, the last; the one before it would be
+ * written back and read by the next process. So the contents are read again
+ * after each removal until none is left. 0 when a removal fails. */
+static int remove_every_entry(GKeyFile** kf, const char* key) {
+    while (g_key_file_has_key(*kf, JXG_SETTINGS_GROUP, key, NULL)) {
+        if (!g_key_file_remove_key(*kf, JXG_SETTINGS_GROUP, key, NULL)) return 0;
+        gsize len = 0;
+        gchar* data = g_key_file_to_data(*kf, &len, NULL);
+        GKeyFile* again = data ? kf_parse(data, len) : NULL;
+        g_free(data);
+        if (!again) return 0;
+        g_key_file_free(*kf);
+        *kf = again;
+    }
+    return 1;
+}
+
+/* Makes the change to a text and its parse: line by line where that reads
+ * back as GLib's change, else GLib's change written whole. 0, with both as
+ * they were, when neither can be made. */
+static int change_text(char** text, gsize* len, GKeyFile** kf, const char* key, const char* value, int verify,
+                       int* by_lines) {
+    GKeyFile* again = NULL;
+    GString* out = kf_change_lines(*text, *len, kf, key, value, verify, &again);
+    if (by_lines) *by_lines = out != NULL;
+    if (out && again == *kf) {
+        /* *kf was changed in place and stands for the new text. */
+        g_free(*text);
+        *len = out->len;
+        *text = g_string_free(out, FALSE);
+        return 1;
+    }
+    if (!out) {
+        /* GLib's change written whole: only when it reads back as that
+         * change (a parse written back can read otherwise: a value cut at a
+         * zero byte, a carriage return that ended the last line). */
+        GKeyFile* glib = kf_parse(*text, *len);
+        if (!glib) return 0;
+        if (value) g_key_file_set_string(glib, JXG_SETTINGS_GROUP, key, value);
+        gsize n = 0;
+        gchar* data = value || remove_every_entry(&glib, key) ? g_key_file_to_data(glib, &n, NULL) : NULL;
+        again = data ? kf_parse(data, n) : NULL;
+        const int same = kf_is_change(*kf, again, key, value);
+        g_key_file_free(glib);
+        if (!same) {
+            if (again) g_key_file_free(again);
+            g_free(data);
+            return 0;
+        }
+        out = g_string_new_len(data, (gssize)n);
+        g_free(data);
+    }
+    g_key_file_free(*kf);
+    *kf = again;
+    g_free(*text);
+    *len = out->len;
+    *text = g_string_free(out, FALSE);
+    return 1;
+}
+
+static int take_change(ParsedFile* p, const char* key, const char* value) {
+    return change_text(&p->text, &p->len, &p->kf, key, value, 0, NULL);
+}
+
+char* jx_gtk_keyfile_change(const char* text, size_t len, const char* key, const char* value, size_t* out_len,
+                            int* by_lines) {
+    if (!text || !key_ok(key) || (value && !g_utf8_validate(value, -1, NULL))) return NULL;
+    GKeyFile* kf = kf_parse(text, len);
+    if (!kf) return NULL;
+    gsize n = len;
+    char* t = g_malloc(len + 1);
+    memcpy(t, text, len);
+    t[len] = 0;
+    char* out = NULL;
+    if (change_text(&t, &n, &kf, key, value, 1, by_lines)) {
+        out = malloc(n + 1);
+        if (out) memcpy(out, t, n + 1);
+        if (out_len) *out_len = n;
+    }
+    g_free(t);
+    g_key_file_free(kf);
+    return out;
+}
+
+int jx_gtk_keyfile_get(const char* text, size_t len, const char* key, char* out, int cap) {
+    if (!text || !out || cap <= 0 || !key_ok(key)) return 0;
+    GKeyFile* kf = kf_parse(text, len);
+    char* v = kf ? g_key_file_get_string(kf, JXG_SETTINGS_GROUP, key, NULL) : NULL;
+    if (kf) g_key_file_free(kf);
+    if (!v) return 0;
+    g_strlcpy(out, v, (gsize)cap);
+    g_free(v);
+    return 1;
+}
+
 /* The entry a change is made in: the file as parsed now, or (no file yet) a
  * new empty one. Null when the file is there but does not load: it is never
  * overwritten, or the domain's other settings would be lost. */
@@ -541,6 +848,7 @@ static ParsedFile* settings_to_change(const char* path, int* state) {
     if (*state != 0) return p;
     p = parsed_slot(path);
     p->kf = g_key_file_new();
+    p->text = g_strdup("");
     p->used = ++parsed_clock;
     return p;
 }
@@ -555,39 +863,13 @@ int jx_gtk_setting_set(const char* domain, const char* key, const char* value) {
     if (lock != JXG_LOCK_BUSY) {
         g_mutex_lock(&parsed_lock);
         ParsedFile* p = settings_to_change(path, &state);
-        if (p) {
-            g_key_file_set_string(p->kf, JXG_SETTINGS_GROUP, key, value);
-            ok = save_settings(p);
-        }
+        if (p && take_change(p, key, value)) ok = save_settings(p);
+        else parsed_drop(p);
         g_mutex_unlock(&parsed_lock);
     }
     unlock_settings(&held);
     g_free(path);
     return ok;
-}
-
-/* Removes every entry of key from the group. A file may hold a key twice
- * (written by hand, or two "[settings]" groups, which GLib joins), and GLib
- * removes only the entry it reads, the last; the one before it would be
- * written back and read by the next process. So the contents are read again
- * after each removal until none is left. 0 when a removal fails. */
-static int remove_every_entry(ParsedFile* p, const char* key) {
-    while (g_key_file_has_key(p->kf, JXG_SETTINGS_GROUP, key, NULL)) {
-        if (!g_key_file_remove_key(p->kf, JXG_SETTINGS_GROUP, key, NULL)) return 0;
-        gsize len = 0;
-        gchar* data = g_key_file_to_data(p->kf, &len, NULL);
-        GKeyFile* again = g_key_file_new();
-        const gboolean loaded =
-            data && g_key_file_load_from_data(again, data, len, G_KEY_FILE_KEEP_COMMENTS, NULL);
-        g_free(data);
-        if (!loaded) {
-            g_key_file_free(again);
-            return 0;
-        }
-        g_key_file_free(p->kf);
-        p->kf = again;
-    }
-    return 1;
 }
 
 /* 1 when the key is not stored afterwards: removed, or never there. */
@@ -603,7 +885,7 @@ int jx_gtk_setting_remove(const char* domain, const char* key) {
         ParsedFile* p = settings_of(path, &state);
         if (state == 0) ok = 1;
         else if (p && !g_key_file_has_key(p->kf, JXG_SETTINGS_GROUP, key, NULL)) ok = 1;
-        else if (p && remove_every_entry(p, key)) ok = save_settings(p);
+        else if (p && take_change(p, key, NULL)) ok = save_settings(p);
         else parsed_drop(p); /* half removed: parsed again from the file next time */
         g_mutex_unlock(&parsed_lock);
     }

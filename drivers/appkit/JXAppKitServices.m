@@ -19,15 +19,15 @@
 static NSString* _ak_utf8(const char* s) { return s ? [NSString stringWithUTF8String:s] : nil; }
 
 /* A new reference to the defaults of a domain: the suite of that name, or
- * the standard defaults for an empty domain or one the platform refuses.
- * Nil for a domain that is not UTF-8: it names no suite, and its settings
- * must not land among another domain's. */
+ * the standard defaults for an empty domain. Nil for a domain that is not
+ * UTF-8 (it names no suite) and for one the platform refuses as a suite (the
+ * application's own identifier, the global domain): the standard defaults in
+ * its place are the shared domain's, whose keys its writes and removals
+ * would change. */
 static NSUserDefaults* _jx_ak_defaults(const char* domain) {
     if (domain && domain[0]) {
         NSString* name = _ak_utf8(domain);
-        if (!name) return nil;
-        NSUserDefaults* d = [[NSUserDefaults alloc] initWithSuiteName:name];
-        if (d) return d;
+        return name ? [[NSUserDefaults alloc] initWithSuiteName:name] : nil;
     }
     return [[NSUserDefaults standardUserDefaults] retain];
 }

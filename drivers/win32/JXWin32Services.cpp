@@ -250,13 +250,24 @@ bool edgeSpace(const std::wstring& s) {
 
 // A section the file can hold: a line break or a bracket would end the
 // header early, and spaces at its ends are dropped when the file is read.
+// The shared domain is the section "Shared", as the file has always held
+// it; a domain of that name (in any letter case, which the file's readers
+// take for the same) gets a section of its own, ".Shared", so it never
+// reads or writes the shared domain's keys. No domain starts with a dot
+// (the store refuses such names), so no other domain meets it there.
+constexpr wchar_t kSharedSection[] = L"Shared";
+
 bool sectionOf(const char* domain, std::wstring* out) {
     if (!domain || !*domain) {
-        *out = L"Shared";
+        *out = kSharedSection;
         return true;
     }
     if (!w32ToWide(domain, out, true)) return false;
-    return !hasLineBreak(*out) && out->find_first_of(L"[]") == std::wstring::npos && !edgeSpace(*out);
+    if (hasLineBreak(*out) || out->find_first_of(L"[]") != std::wstring::npos || edgeSpace(*out) ||
+        (*out)[0] == L'.')
+        return false;
+    if (w32ini::iniCaseBlindSame(*out, 0, out->size(), kSharedSection)) out->insert(0, 1, L'.');
+    return true;
 }
 
 // A key the file can hold: "=" would end it early (turning the rest into the
@@ -463,10 +474,12 @@ using namespace w32ini;
 // ---- the file's text ----
 // How the file's text is kept on disk. A rewrite keeps the form: UTF-16
 // after its byte-order mark (a big-endian file is written little-endian),
-// UTF-8 after its mark, UTF-8 without one (as editors save text; such a
-// file is read as UTF-8 when it is valid UTF-8 and holds more than ASCII).
-// A file in the system code page, or of ASCII alone, is written as UTF-16,
-// which holds any text.
+// UTF-8 after its mark, UTF-8 without one (as editors save text, and a file
+// of ASCII alone: its bytes stay as they were, and a value beyond ASCII is
+// written as UTF-8, which is how such a file is then read), and the system
+// code page for a file in it while every character fits there (a value
+// that does not turns the file into UTF-16, which holds any text). A new or
+// empty file is written as UTF-16.
 enum class IniForm { Utf16, Utf8Marked, Utf8, CodePage };
 
 struct IniFile {
@@ -498,8 +511,11 @@ bool iniDecode(const std::string& bytes, IniFile* out) {
     const auto valid = [&](UINT page) { return MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, from, len, nullptr, 0) > 0; };
     const bool beyondAscii = std::any_of(from, from + len, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     const bool utf8 = beyondAscii && valid(CP_UTF8);
-    out->form = marked ? IniForm::Utf8Marked : utf8 ? IniForm::Utf8 : IniForm::CodePage;
-    if (len == 0) return true;
+    if (len == 0) {
+        out->form = marked ? IniForm::Utf8Marked : IniForm::Utf16;
+        return true;
+    }
+    out->form = marked ? IniForm::Utf8Marked : utf8 || !beyondAscii ? IniForm::Utf8 : IniForm::CodePage;
     const UINT page = marked || utf8 ? CP_UTF8 : CP_ACP;
     out->lossy = beyondAscii && !utf8 && !valid(page);
     const int units = MultiByteToWideChar(page, 0, from, len, nullptr, 0);
@@ -509,6 +525,26 @@ bool iniDecode(const std::string& bytes, IniFile* out) {
 }
 
 std::string iniEncode(const std::wstring& text, IniForm form) {
+    if (form == IniForm::CodePage && !text.empty()) {
+        // Only when every character has its own byte there: no stand-in
+        // ("?"), no look-alike.
+        BOOL lost = FALSE;
+        const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), int(text.size()), nullptr, 0,
+                                          nullptr, &lost);
+        std::string out(size_t(n > 0 ? n : 0), '\0');
+        if (n > 0 && !lost &&
+            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), int(text.size()), out.data(), n, nullptr,
+                                &lost) == n &&
+            !lost) {
+            std::wstring back(text.size(), L'\0');
+            const int m = MultiByteToWideChar(CP_ACP, 0, out.data(), n, back.data(), int(back.size()));
+            // Bytes that also read as UTF-8 would be read so next time.
+            const bool readAsUtf8 =
+                std::any_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+                MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, out.data(), n, nullptr, 0) > 0;
+            if (m == int(text.size()) && back == text && !readAsUtf8) return out;
+        }
+    }
     if (form == IniForm::Utf8 || form == IniForm::Utf8Marked) {
         std::string out = form == IniForm::Utf8Marked ? "\xEF\xBB\xBF" : "";
         if (text.empty()) return out;

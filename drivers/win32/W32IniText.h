@@ -39,9 +39,12 @@ inline bool iniSameName(const std::wstring& t, size_t at, size_t n, const std::w
 
 // One line of the file's text: where it starts, where its text ends (before
 // its line break), where the next one starts, and the name it holds, a
-// section's (between "[" and the last "]") or a key's (before the first
-// "=", white space taken off), and a key's value (after the "=", white
-// space at either end taken off); a key line without "=" has none.
+// section's (between "[" and the last "]", white space taken off) or a key's
+// (before the first "=", white space taken off), and a key's value (after
+// the "=", white space at either end taken off); a key line without "=" has
+// none. As the profile functions read the file, a line ends at a carriage
+// return as well as at a line feed: a file saved with CR line ends reads as
+// its lines, and a lone CR inside a line breaks it there.
 struct IniLine {
     size_t start, end, next;
     bool header, blank, hasValue;
@@ -51,12 +54,11 @@ struct IniLine {
 inline std::vector<IniLine> iniLines(const std::wstring& t) {
     std::vector<IniLine> lines;
     for (size_t pos = 0; pos < t.size();) {
-        const size_t nl = t.find(L'\n', pos);
+        const size_t br = t.find_first_of(L"\r\n", pos);
         IniLine l{};
         l.start = pos;
-        l.next = nl == std::wstring::npos ? t.size() : nl + 1;
-        l.end = nl == std::wstring::npos ? t.size() : nl;
-        if (l.end > pos && t[l.end - 1] == L'\r') --l.end;
+        l.end = br == std::wstring::npos ? t.size() : br;
+        l.next = br == std::wstring::npos ? t.size() : br + (t.compare(br, 2, L"\r\n") == 0 ? 2 : 1);
         size_t a = pos, b = l.end;
         while (a < b && iniSpace(t[a])) ++a;
         while (b > a && iniSpace(t[b - 1])) --b;
@@ -64,9 +66,12 @@ inline std::vector<IniLine> iniLines(const std::wstring& t) {
         if (!l.blank && t[a] == L'[') {
             const size_t close = t.rfind(L']', b - 1);
             if (close != std::wstring::npos && close > a) {
+                size_t na = a + 1, nb = close;
+                while (na < nb && iniSpace(t[na])) ++na;
+                while (nb > na && iniSpace(t[nb - 1])) --nb;
                 l.header = true;
-                l.nameAt = a + 1;
-                l.nameLen = close - a - 1;
+                l.nameAt = na;
+                l.nameLen = nb - na;
             }
         }
         if (!l.header && !l.blank) {
@@ -86,6 +91,15 @@ inline std::vector<IniLine> iniLines(const std::wstring& t) {
         pos = l.next;
     }
     return lines;
+}
+
+// The line break the file's lines end with, for the lines a change adds:
+// its first one (CRLF, LF or CR); CRLF for a file of one line or none.
+inline std::wstring iniLineEnd(const std::wstring& t) {
+    const size_t br = t.find_first_of(L"\r\n");
+    if (br == std::wstring::npos) return L"\r\n";
+    if (t[br] == L'\n') return L"\n";
+    return t.compare(br, 2, L"\r\n") == 0 ? L"\r\n" : L"\r";
 }
 
 // A key's value as the profile functions hand it back: quotes around it
@@ -159,9 +173,10 @@ inline void iniSet(std::wstring* t, const std::wstring& section, const std::wstr
             return;
         }
     }
-    std::wstring add = key + L"=" + value + L"\r\n";
-    if (!seen) add = L"[" + section + L"]\r\n" + add;
-    if (insertAt > 0 && (*t)[insertAt - 1] != L'\n') add = L"\r\n" + add;
+    const std::wstring eol = iniLineEnd(*t);
+    std::wstring add = key + L"=" + value + eol;
+    if (!seen) add = L"[" + section + L"]" + eol + add;
+    if (insertAt > 0 && (*t)[insertAt - 1] != L'\n' && (*t)[insertAt - 1] != L'\r') add = eol + add;
     t->insert(insertAt, add);
 }
 

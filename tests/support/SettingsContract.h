@@ -1,12 +1,18 @@
 // What every build's settings keep, through JXKeyValueStore over the build's
 // own driver: the names a key and a domain may have (the rest refused with
 // nothing written), the values that come back whole in a new run, what a
-// write answers, names that differ only in letter case, and files a user
-// saved by hand (a byte-order mark, line ends, text beyond ASCII). Each
-// build's settings test calls the checks with its driver and, where it keeps
-// settings in files a user edits, how such a file is saved there:
+// write answers, names that differ only in letter case, a domain that never
+// reaches another's keys, and files a user or another program saved (a
+// byte-order mark, line ends, text beyond ASCII, the system code page), which
+// a write changes only in the lines it writes. Each build's settings test
+// calls the checks with its driver and, where it keeps settings in files a
+// user edits, how such a file is saved there:
 //
 //   jxCheckSettingsValues(place);   // and the other jxCheckSettings... below
+//
+// The tables of rows (kSettingsDomainRows, kSettingsFormRows) are run one
+// test per row (TEST_P); a row a build cannot express is skipped there by
+// name, with the reason.
 //
 // "A new run" is a store that has cached nothing (invalidate), asking the
 // driver again.
@@ -32,22 +38,42 @@ struct SettingsSection {
     std::vector<std::string> lines;
 };
 
+// How a file was saved: its byte-order mark, its line ends, whether its text
+// is in the system code page (the lines given in UTF-8 are converted), and
+// whether its headers have spaces inside their brackets ("[ Domain ]").
+struct SettingsForm {
+    std::string bom;
+    std::string eol = "\n";
+    bool codePage = false;
+    bool paddedHeader = false;
+};
+
+// The builds, for the rows that apply to some of them.
+enum SettingsBuild { settingsOnGtk = 1, settingsOnWindows = 2, settingsOnMac = 4 };
+inline constexpr int kSettingsEveryBuild = settingsOnGtk | settingsOnWindows | settingsOnMac;
+inline constexpr int kSettingsFileBuilds = settingsOnGtk | settingsOnWindows;
+
 struct SettingsPlace {
-    explicit SettingsPlace(JXViewDriver* d) : driver(d) {}
+    SettingsPlace(JXViewDriver* d, SettingsBuild b) : driver(d), build(b) {}
     JXViewDriver* driver;
+    SettingsBuild build;
     // Names that differ only in letter case are one name to the file's other
     // readers (Windows): a write of the second such name is refused, and the
     // first keeps its value.
     bool caseBlindFile = false;
-    // Saves the sections as a user's editor would, each domain's file (or
-    // the one file) starting with bom and its lines ended by eol. Null: the
-    // build keeps no file a user edits (the macOS user defaults), which runs
-    // every check but jxCheckSettingsFilesSavedByHand.
-    std::function<void(const std::vector<SettingsSection>&, const std::string& bom, const std::string& eol)>
-        saveByHand;
+    // The bytes of the file that holds the domain, as an editor saves the
+    // sections in the form. Null: the build keeps no file a user edits (the
+    // macOS user defaults), which runs every check but those of files.
+    std::function<std::string(const std::vector<SettingsSection>&, const SettingsForm&, const char* domain)>
+        handText;
+    // Writes the file of each domain of the sections as handText gives it.
+    std::function<void(const std::vector<SettingsSection>&, const SettingsForm&)> saveByHand;
     // The bytes of the file holding the domain.
     std::function<std::string(const char* domain)> fileOf;
     const char* commentMark = "#";  // a comment line in the build's format
+    // A domain the platform keeps for the application's own settings (the
+    // macOS application identifier), or null.
+    const char* applicationDomain = nullptr;
 };
 
 // The driver installed for the checks, and the one before put back.
@@ -258,9 +284,12 @@ inline void jxCheckSettingsFilesSavedByHand(const SettingsPlace& place) {
     const std::string comment = std::string(place.commentMark) + " saved by hand, Zo\xC3\xAB";
     for (const SettingsHandFile& f : kSettingsHandFiles) {
         SCOPED_TRACE(f.what);
+        SettingsForm form;
+        form.bom = f.bom;
+        form.eol = f.eol;
         place.saveByHand({{"Hand", {comment, "name=Zo\xC3\xAB", "city=\xE6\x97\xA5\xE6\x9C\xAC", "plain=abc"}},
                           {"Hand.Other", {"greeting=gr\xC3\xBC\xC3\x9F Gott"}}},
-                         f.bom, f.eol);
+                         form);
         EXPECT_EQ(settingInANewRun("Hand", "name"), "Zo\xC3\xAB");
         EXPECT_EQ(settingInANewRun("Hand", "city"), "\xE6\x97\xA5\xE6\x9C\xAC");
         EXPECT_EQ(settingInANewRun("Hand", "plain"), "abc");
@@ -282,6 +311,156 @@ inline void jxCheckSettingsFilesSavedByHand(const SettingsPlace& place) {
         EXPECT_NE(after.find("city=\xE6\x97\xA5\xE6\x9C\xAC"), std::string::npos) << after;
         EXPECT_NE(place.fileOf("Hand.Other").find("greeting=gr\xC3\xBC\xC3\x9F Gott"), std::string::npos);
     }
+}
+
+// ---- a domain never reaches another's keys ------------------------------------------------------
+// A domain named like the place the build keeps the shared domain in (the
+// Windows file's section "Shared", in any letter case), or like a domain the
+// platform keeps for itself: it either keeps keys of its own (a write answers
+// true and reads back) or is refused (false); either way its writes and
+// removals never change the shared domain's keys, and the shared domain is
+// never kept from writing by it.
+struct SettingsDomainRow {
+    const char* name;
+    const char* domain;  // null: the place's applicationDomain
+    int keptOn;          // the builds where the domain keeps keys of its own
+    int builds;
+    const char* whyNot = nullptr;  // on the other builds
+};
+
+inline const std::vector<SettingsDomainRow>& settingsDomainRows() {
+    static const std::vector<SettingsDomainRow> rows = {
+        {"NamedShared", "Shared", kSettingsEveryBuild, kSettingsEveryBuild},
+        {"NamedSharedInCapitals", "SHARED", kSettingsEveryBuild, kSettingsEveryBuild},
+        {"NamedSharedInSmallLetters", "shared", kSettingsEveryBuild, kSettingsEveryBuild},
+        // The user defaults refuse a suite of the global domain's name.
+        {"NamedGlobalDomain", "NSGlobalDomain", settingsOnGtk | settingsOnWindows, kSettingsEveryBuild},
+        {"NamedAfterTheApplication", nullptr, 0, settingsOnMac,
+         "no domain name stands for the application's own settings on this build"},
+    };
+    return rows;
+}
+inline void PrintTo(const SettingsDomainRow& r, std::ostream* o) { *o << r.name; }
+inline std::string settingsDomainRowName(const ::testing::TestParamInfo<SettingsDomainRow>& i) {
+    return i.param.name;
+}
+
+inline void jxCheckSettingsDomainKeepsToItsOwnKeys(const SettingsPlace& place, const SettingsDomainRow& row) {
+    if (!(row.builds & place.build)) GTEST_SKIP() << row.whyNot;
+    const char* domain = row.domain ? row.domain : place.applicationDomain;
+    ASSERT_TRUE(domain && *domain);
+    SettingsDriverScope scope(place.driver);
+    const bool kept = (row.keptOn & place.build) != 0;
+    Ref<JXKeyValueStore> named = JXKeyValueStore::forDomain(domain);
+    Ref<JXKeyValueStore> shared = JXKeyValueStore::standard();
+    // The domain writes first, then the shared domain.
+    EXPECT_EQ(named->setString("Volume", "domain"), kept);
+    ASSERT_TRUE(shared->setString("Volume", "shared")) << "the shared domain is kept from writing";
+    ASSERT_TRUE(shared->setString("Only", "shared"));
+    EXPECT_EQ(settingInANewRun("", "Volume"), "shared");
+    EXPECT_EQ(settingInANewRun(domain, "Volume"), kept ? "domain" : "shared");
+    // Written again, and removed: the shared domain's keys stay.
+    EXPECT_EQ(named->setString("Volume", "domain again"), kept);
+    EXPECT_EQ(settingInANewRun("", "Volume"), "shared");
+    EXPECT_EQ(settingInANewRun(domain, "Volume"), kept ? "domain again" : "shared");
+    EXPECT_EQ(named->removeKey("Only"), kept);
+    EXPECT_EQ(named->removeKey("Volume"), kept);
+    EXPECT_EQ(settingInANewRun("", "Volume"), "shared");
+    EXPECT_EQ(settingInANewRun("", "Only"), "shared");
+    // With its own value gone, the domain reads the shared one.
+    EXPECT_EQ(settingInANewRun(domain, "Volume"), "shared");
+    // The shared domain's changes leave the domain's keys.
+    if (kept) ASSERT_TRUE(named->setString("Volume", "domain"));
+    EXPECT_TRUE(shared->setString("Volume", "shared again"));
+    EXPECT_TRUE(shared->removeKey("Only"));
+    EXPECT_EQ(settingInANewRun(domain, "Volume"), kept ? "domain" : "shared again");
+    EXPECT_TRUE(shared->removeKey("Volume"));
+    EXPECT_EQ(settingInANewRun(domain, "Volume"), kept ? "domain" : "(none)");
+    if (kept) EXPECT_TRUE(named->removeKey("Volume"));
+}
+
+// ---- the file keeps its form --------------------------------------------------------------------
+// A settings file as a user's editor or another program saved it: its keys
+// read as that program's readers read them, and one write changes only the
+// lines of its key. The file keeps its encoding (ASCII stays as it was, UTF-8
+// stays UTF-8, the system code page stays so while every character fits),
+// its byte-order mark, its line ends and every line not written, and a write
+// never adds a second header for a domain the file holds. Lines starting
+// with "#" are comments (in the build's own mark). The file holds the
+// domain "Hand" after the domain "Hand.Other", which stays as it was.
+struct SettingsFormRow {
+    const char* name;
+    SettingsForm form;
+    std::vector<std::string> lines;                   // "Hand" as saved
+    std::vector<std::pair<const char*, const char*>> reads;  // what a new run reads before the write
+    const char* key;
+    const char* value;                                // null: the key is removed
+    std::vector<std::string> after;                   // "Hand" after the change
+    int builds;
+    const char* whyNot = nullptr;  // on the other builds
+};
+
+inline const std::vector<SettingsFormRow>& settingsFormRows() {
+    static const char* kLf = "\n";
+    static const char* kCrLf = "\r\n";
+    static const char* kBom = "\xEF\xBB\xBF";
+    static const std::vector<SettingsFormRow> rows = {
+        {"AsciiWithoutAMarkTakesAnAsciiValue", {"", kCrLf}, {"# saved by Notepad", "name=Zoe", "plain=abc"},
+         {{"name", "Zoe"}, {"plain", "abc"}}, "plain", "xyz",
+         {"# saved by Notepad", "name=Zoe", "plain=xyz"}, kSettingsFileBuilds},
+        {"AsciiWithoutAMarkTakesAValueBeyondAsciiAsUtf8", {"", kCrLf}, {"# saved by Notepad", "name=Zoe"},
+         {{"name", "Zoe"}}, "added", "\xC3\xA9t\xC3\xA9",
+         {"# saved by Notepad", "name=Zoe", "added=\xC3\xA9t\xC3\xA9"}, kSettingsFileBuilds},
+        {"AsciiWithLfLinesLosesAKey", {"", kLf}, {"# top", "name=Zoe", "plain=abc"}, {{"plain", "abc"}}, "name",
+         nullptr, {"# top", "plain=abc"}, kSettingsFileBuilds},
+        {"Utf8AfterAMarkWithCrlfLines", {kBom, kCrLf}, {"# Zo\xC3\xAB's", "name=Zo\xC3\xAB", "plain=abc"},
+         {{"name", "Zo\xC3\xAB"}}, "plain", "xyz", {"# Zo\xC3\xAB's", "name=Zo\xC3\xAB", "plain=xyz"},
+         kSettingsFileBuilds},
+        {"Utf8WithoutAMarkTakesANewKey", {"", kLf}, {"# Zo\xC3\xAB's", "name=Zo\xC3\xAB"}, {{"name", "Zo\xC3\xAB"}},
+         "added", "1", {"# Zo\xC3\xAB's", "name=Zo\xC3\xAB", "added=1"}, kSettingsFileBuilds},
+        {"CrLineEnds", {"", "\r"}, {"# saved on an old Mac", "name=Zoe", "plain=abc"},
+         {{"name", "Zoe"}, {"plain", "abc"}}, "added", "1",
+         {"# saved on an old Mac", "name=Zoe", "plain=abc", "added=1"}, settingsOnWindows,
+         "a key file ends its lines at line feeds alone"},
+        {"ALoneCrInsideCrlfLines", {"", kCrLf}, {"# top", "first=1\rsecond=2", "plain=abc"},
+         {{"first", "1"}, {"second", "2"}, {"plain", "abc"}}, "second", "3",
+         {"# top", "first=1\rsecond=3", "plain=abc"}, settingsOnWindows,
+         "a key file ends its lines at line feeds alone"},
+        {"SpacesInsideTheHeader", {"", kCrLf, false, true}, {"name=Zoe"}, {{"name", "Zoe"}}, "added", "1",
+         {"name=Zoe", "added=1"}, settingsOnWindows, "a key file's group name keeps the spaces in its brackets"},
+        {"TheSystemCodePage", {"", kCrLf, true}, {"# Zo\xC3\xAB's", "name=Zo\xC3\xAB", "plain=abc"},
+         {{"name", "Zo\xC3\xAB"}}, "plain", "caf\xC3\xA9", {"# Zo\xC3\xAB's", "name=Zo\xC3\xAB", "plain=caf\xC3\xA9"},
+         settingsOnWindows, "a key file is UTF-8 by its format"},
+    };
+    return rows;
+}
+inline void PrintTo(const SettingsFormRow& r, std::ostream* o) { *o << r.name; }
+inline std::string settingsFormRowName(const ::testing::TestParamInfo<SettingsFormRow>& i) { return i.param.name; }
+
+inline void jxCheckSettingsFileKeepsItsForm(const SettingsPlace& place, const SettingsFormRow& row) {
+    if (!place.saveByHand) GTEST_SKIP() << "the settings of this build are no file a user edits";
+    if (!(row.builds & place.build)) GTEST_SKIP() << row.whyNot;
+    SettingsDriverScope scope(place.driver);
+    const auto marked = [&](std::vector<std::string> lines) {
+        for (std::string& l : lines)
+            if (!l.empty() && l[0] == '#') l.replace(0, 1, place.commentMark);
+        return lines;
+    };
+    const SettingsSection other{"Hand.Other", {"greeting=hello"}};
+    const std::vector<SettingsSection> before{other, {"Hand", marked(row.lines)}};
+    place.saveByHand(before, row.form);
+    const std::string otherBefore = place.fileOf("Hand.Other");
+    for (const auto& [key, value] : row.reads) EXPECT_EQ(settingInANewRun("Hand", key), value) << key;
+    EXPECT_EQ(settingInANewRun("Hand.Other", "greeting"), "hello");
+
+    Ref<JXKeyValueStore> hand = JXKeyValueStore::forDomain("Hand");
+    EXPECT_TRUE(row.value ? hand->setString(row.key, row.value) : hand->removeKey(row.key));
+    EXPECT_EQ(settingInANewRun("Hand", row.key), row.value ? row.value : "(none)");
+    EXPECT_EQ(settingInANewRun("Hand.Other", "greeting"), "hello");
+    const std::vector<SettingsSection> after{other, {"Hand", marked(row.after)}};
+    const auto shown = [](const std::string& b) { return ::testing::PrintToString(b); };
+    EXPECT_EQ(shown(place.fileOf("Hand")), shown(place.handText(after, row.form, "Hand")));
+    if (place.fileOf("Hand.Other") != place.fileOf("Hand")) EXPECT_EQ(place.fileOf("Hand.Other"), otherBefore);
 }
 
 }  // namespace jxtest

@@ -99,11 +99,21 @@ protected:
 };
 
 // ---- settings -----------------------------------------------------------------------------------
+// A domain the platform refuses as a suite is refused: it never reaches the
+// standard defaults, which are the shared domain's.
 TEST_F(AppKitBridgeServicesTest, SettingsGoToTheirSuiteOrTheStandardDefaults) {
     const struct {
         const char* domain;
         const char* stored;  // where the model keeps it
-    } cases[] = {{"com.example.notes", "com.example.notes"}, {"", ""}, {nullptr, ""}, {AK_MODEL_APP_ID, ""}};
+    } cases[] = {{"com.example.notes", "com.example.notes"}, {"", ""}, {nullptr, ""}};
+    for (const char* refused : {AK_MODEL_APP_ID, "NSGlobalDomain"}) {
+        char out[8] = "zz";
+        EXPECT_EQ(jx_ak_setting_set(refused, "width", "640"), 0) << refused;
+        EXPECT_EQ(ak_model_default_count(), 0) << refused;
+        EXPECT_EQ(jx_ak_setting_get(refused, "width", out, sizeof out), 0) << refused;
+        EXPECT_STREQ(out, "");
+        EXPECT_EQ(jx_ak_setting_remove(refused, "width"), 0) << refused;
+    }
     for (const auto& c : cases) {
         const char* name = c.domain ? c.domain : "(null)";
         ASSERT_EQ(jx_ak_setting_set(c.domain, "width", "640"), 1) << name;
@@ -114,7 +124,7 @@ TEST_F(AppKitBridgeServicesTest, SettingsGoToTheirSuiteOrTheStandardDefaults) {
         EXPECT_EQ(jx_ak_setting_remove(c.domain, "width"), 1) << name;
         EXPECT_EQ(ak_model_default(c.stored, "width"), nullptr) << name;
     }
-    EXPECT_EQ(ak_model_default_syncs(), 8);  // every change is written at once
+    EXPECT_EQ(ak_model_default_syncs(), 6);  // every change is written at once
 }
 
 // Before the application exists the Mac build's settings store uses a
@@ -230,7 +240,11 @@ TEST_F(AppKitBridgeServicesTest, SettingsRefuseTextThatIsNotUTF8) {
 class AppKitSettingsContract : public AppKitBridgeServicesTest {
 protected:
     Ref<JXAppKitDriver> driver = make<JXAppKitDriver>();
-    jxtest::SettingsPlace place{driver.get()};
+    jxtest::SettingsPlace place = [this] {
+        jxtest::SettingsPlace p{driver.get(), jxtest::settingsOnMac};
+        p.applicationDomain = AK_MODEL_APP_ID;
+        return p;
+    }();
 };
 
 TEST_F(AppKitSettingsContract, SettingsKeepEveryNameTheStoreTakesAndNoOther) { jxtest::jxCheckSettingsNames(place); }
@@ -251,6 +265,21 @@ TEST_P(AppKitSettingsRewrite, TheSettingsFileStaysTheUsers) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, AppKitSettingsRewrite, ::testing::ValuesIn(jxtest::kRewriteRows),
                          jxtest::rewriteRowName);
+
+// A domain the user defaults refuse as a suite (the application's own
+// identifier, the global domain) used to read and write the standard
+// defaults, the shared domain's keys.
+class AppKitSettingsDomains : public AppKitSettingsContract,
+                              public ::testing::WithParamInterface<jxtest::SettingsDomainRow> {};
+TEST_P(AppKitSettingsDomains, KeepToTheirOwnKeys) { jxtest::jxCheckSettingsDomainKeepsToItsOwnKeys(place, GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Rows, AppKitSettingsDomains, ::testing::ValuesIn(jxtest::settingsDomainRows()),
+                         jxtest::settingsDomainRowName);
+
+class AppKitSettingsForms : public AppKitSettingsContract,
+                            public ::testing::WithParamInterface<jxtest::SettingsFormRow> {};
+TEST_P(AppKitSettingsForms, AWriteKeepsTheFilesForm) { jxtest::jxCheckSettingsFileKeepsItsForm(place, GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Rows, AppKitSettingsForms, ::testing::ValuesIn(jxtest::settingsFormRows()),
+                         jxtest::settingsFormRowName);
 
 // ---- sound -----------------------------------------------------------------------------------------
 TEST_F(AppKitBridgeServicesTest, SoundsPlayFromAWaveFileAndOverlap) {

@@ -405,15 +405,23 @@ TEST_F(GtkServices, RemoveKeyOnAFullDiskAnswersFalseAndTheKeyStays) {
 // One key file per domain in the settings folder, group "settings"; a file
 // saved by hand is written in place, as an editor saves it.
 jxtest::SettingsPlace gtkSettingsPlace(JXViewDriver* d, const std::string& folder) {
-    jxtest::SettingsPlace place{d};
-    place.saveByHand = [folder](const std::vector<jxtest::SettingsSection>& sections, const std::string& bom,
-                                const std::string& eol) {
-        mkdir(folder.c_str(), 0700);
+    jxtest::SettingsPlace place{d, jxtest::settingsOnGtk};
+    place.handText = [](const std::vector<jxtest::SettingsSection>& sections, const jxtest::SettingsForm& form,
+                        const char* domain) {
+        std::string text;
         for (const jxtest::SettingsSection& s : sections) {
-            std::string text = bom + "[settings]" + eol;
-            for (const std::string& line : s.lines) text += line + eol;
-            std::ofstream(folder + "/" + s.domain + ".conf", std::ios::binary | std::ios::trunc) << text;
+            if (std::strcmp(s.domain, domain) != 0) continue;
+            text = form.bom + "[settings]" + form.eol;
+            for (const std::string& line : s.lines) text += line + form.eol;
         }
+        return text;
+    };
+    place.saveByHand = [folder, text = place.handText](const std::vector<jxtest::SettingsSection>& sections,
+                                                       const jxtest::SettingsForm& form) {
+        mkdir(folder.c_str(), 0700);
+        for (const jxtest::SettingsSection& s : sections)
+            std::ofstream(folder + "/" + s.domain + ".conf", std::ios::binary | std::ios::trunc)
+                << text(sections, form, s.domain);
     };
     place.fileOf = [folder](const char* domain) {
         std::ifstream in(folder + "/" + domain + ".conf", std::ios::binary);
@@ -472,6 +480,22 @@ TEST_P(GtkSettingsRewrite, TheSettingsFileStaysTheUsers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, GtkSettingsRewrite, ::testing::ValuesIn(jxtest::kRewriteRows), jxtest::rewriteRowName);
+
+class GtkSettingsDomains : public GtkServices, public ::testing::WithParamInterface<jxtest::SettingsDomainRow> {};
+TEST_P(GtkSettingsDomains, KeepToTheirOwnKeys) {
+    jxtest::jxCheckSettingsDomainKeepsToItsOwnKeys(gtkSettingsPlace(d.get(), dir + "/settings"), GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Rows, GtkSettingsDomains, ::testing::ValuesIn(jxtest::settingsDomainRows()),
+                         jxtest::settingsDomainRowName);
+
+// A file with a byte-order mark and CRLF lines used to come back with LF
+// lines and a blank line after its top comment.
+class GtkSettingsForms : public GtkServices, public ::testing::WithParamInterface<jxtest::SettingsFormRow> {};
+TEST_P(GtkSettingsForms, AWriteKeepsTheFilesForm) {
+    jxtest::jxCheckSettingsFileKeepsItsForm(gtkSettingsPlace(d.get(), dir + "/settings"), GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Rows, GtkSettingsForms, ::testing::ValuesIn(jxtest::settingsFormRows()),
+                         jxtest::settingsFormRowName);
 
 // ---- time -------------------------------------------------------------------------------------
 TEST_F(GtkServices, MicrosecondsAreTheMillisecondClockTimesAThousandWrapping) {

@@ -192,8 +192,13 @@ TEST_F(W32ServicesTest, UtcClockGivesMicroseconds) {
 TEST_F(W32ServicesTest, SharedSectionEmptyMissingAndRemovedKeys) {
     EXPECT_EQ(std::string(w32SettingsFile()), utf8(iniPath()));
     EXPECT_TRUE(d->settingSet(nullptr, "volume", "7"));
-    EXPECT_EQ(get("Shared", "volume"), "7");
     EXPECT_EQ(get("", "volume"), "7");
+    const std::wstring shared = L"[Shared]\r\nvolume=7\r\n";
+    EXPECT_NE(readFile(iniPath()).find(std::string(reinterpret_cast<const char*>(shared.data()), shared.size() * 2)),
+              std::string::npos)
+        << "the shared domain is the section \"Shared\"";
+    // A domain of that name is not the shared domain: a section of its own.
+    EXPECT_EQ(get("Shared", "volume"), "<none>");
     EXPECT_TRUE(d->settingSet("App", "empty", ""));
     EXPECT_EQ(get("App", "empty"), "");
     EXPECT_EQ(get("App", "never"), "<none>");
@@ -451,8 +456,8 @@ std::wstring codePage(const std::string& bytes) {
 // line keeps its bytes, and the key is found where the profile functions
 // find it. A file saved as UTF-8, with or without its mark, stays UTF-8 (it
 // used to be read in the code page and written back as UTF-16 holding that
-// misreading); a file in the code page, or of ASCII alone, is kept as UTF-16
-// text.
+// misreading); a file of ASCII alone stays as it was, and one in the code
+// page stays so until a value does not fit there, when it becomes UTF-16.
 TEST_F(W32ServicesTest, AChangeTouchesOnlyItsKeysLinesOfAFileEditedByHand) {
     auto utf16 = [](const std::wstring& text) {
         std::string bytes("\xFF\xFE", 2);
@@ -483,13 +488,22 @@ TEST_F(W32ServicesTest, AChangeTouchesOnlyItsKeysLinesOfAFileEditedByHand) {
          utf16(L"[App]\r\n; keep me\r\n[App]\r\nother=1\r\n")},
         {"a file of ASCII alone",
          "[App]\r\nold=1\r\n", "new", "2",
-         utf16(L"[App]\r\nold=1\r\nnew=2\r\n")},
+         "[App]\r\nold=1\r\nnew=2\r\n"},
         {"a file in the code page",
          "[App]\r\nold=Zo\xEB\r\n", "new", "2",
-         utf16(codePage("[App]\r\nold=Zo\xEB\r\n") + L"new=2\r\n")},
+         "[App]\r\nold=Zo\xEB\r\nnew=2\r\n"},
+        {"a value the code page cannot hold turns its file into UTF-16",
+         "[App]\r\nold=Zo\xEB\r\n", "new", "\xE6\x97\xA5",
+         utf16(codePage("[App]\r\nold=Zo\xEB\r\n") + L"new=\x65E5\r\n")},
         {"a file saved as UTF-8",
          "; Zo\xC3\xAB\n[App]\nold=\xE6\x97\xA5\xE6\x9C\xAC\n", "new", "\xC3\xA9",
-         "; Zo\xC3\xAB\n[App]\nold=\xE6\x97\xA5\xE6\x9C\xAC\nnew=\xC3\xA9\r\n"},
+         "; Zo\xC3\xAB\n[App]\nold=\xE6\x97\xA5\xE6\x9C\xAC\nnew=\xC3\xA9\n"},
+        {"a header with spaces inside its brackets, written twice",
+         "[ App ]\r\nk=1\r\n[App]\r\nk=2\r\n", "k", "3",
+         "[ App ]\r\nk=3\r\n[App]\r\nk=2\r\n"},
+        {"CR line ends, a new section",
+         "[Other]\ry=2\r", "k", "v",
+         "[Other]\ry=2\r[App]\rk=v\r"},
         {"a file saved as UTF-8 after its mark",
          "\xEF\xBB\xBF[App]\r\nold=1\r\n", "old", "\xC3\xA9",
          "\xEF\xBB\xBF[App]\r\nold=\xC3\xA9\r\n"},
@@ -558,19 +572,32 @@ TEST_F(W32ServicesTest, AFileWhoseBytesAreNotTextIsReadButNeverRewritten) {
 
 // ---- the settings every build keeps ----------------------------------------------------------
 // One file for every domain, a section each, as an editor saves it.
+std::string w32HandText(const std::vector<jxtest::SettingsSection>& sections, const jxtest::SettingsForm& form) {
+    std::string text;
+    for (const jxtest::SettingsSection& s : sections) {
+        text += (form.paddedHeader ? "[ " + std::string(s.domain) + " ]" : "[" + std::string(s.domain) + "]") + form.eol;
+        for (const std::string& line : s.lines) text += line + form.eol;
+    }
+    if (!form.codePage) return form.bom + text;
+    std::wstring wide;
+    EXPECT_TRUE(w32ToWide(text.c_str(), &wide, true));
+    std::string bytes(wide.size() * 2, '\0');
+    BOOL lost = FALSE;
+    bytes.resize(size_t(WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), bytes.data(),
+                                            int(bytes.size()), nullptr, &lost)));
+    EXPECT_FALSE(lost) << "the system code page holds every character of the case";
+    return form.bom + bytes;
+}
+
 jxtest::SettingsPlace w32SettingsPlace(JXViewDriver* d, const std::wstring& ini) {
-    jxtest::SettingsPlace place{d};
+    jxtest::SettingsPlace place{d, jxtest::settingsOnWindows};
     place.caseBlindFile = true;
     place.commentMark = ";";
-    place.saveByHand = [ini](const std::vector<jxtest::SettingsSection>& sections, const std::string& bom,
-                             const std::string& eol) {
+    place.handText = [](const std::vector<jxtest::SettingsSection>& sections, const jxtest::SettingsForm& form,
+                        const char*) { return w32HandText(sections, form); };
+    place.saveByHand = [ini](const std::vector<jxtest::SettingsSection>& sections, const jxtest::SettingsForm& form) {
         CreateDirectoryW(ini.substr(0, ini.rfind(L'\\')).c_str(), nullptr);
-        std::string text = bom;
-        for (const jxtest::SettingsSection& s : sections) {
-            text += "[" + std::string(s.domain) + "]" + eol;
-            for (const std::string& line : s.lines) text += line + eol;
-        }
-        writeFile(ini, text);
+        writeFile(ini, w32HandText(sections, form));
     };
     place.fileOf = [ini](const char*) { return readFileWhole(ini); };
     return place;
@@ -595,6 +622,25 @@ TEST_F(W32ServicesTest, SettingsNamesThatDifferOnlyInCaseKeepTheirOwnValues) {
 TEST_F(W32ServicesTest, SettingsFilesSavedByHandReadAsWrittenAndTakeWrites) {
     jxtest::jxCheckSettingsFilesSavedByHand(w32SettingsPlace(d.get(), iniPath()));
 }
+
+// A domain named "Shared" used to be the shared domain's own section: its
+// writes overwrote, and its removals deleted, the standard store's keys.
+class W32SettingsDomains : public W32ServicesTest, public ::testing::WithParamInterface<jxtest::SettingsDomainRow> {};
+TEST_P(W32SettingsDomains, KeepToTheirOwnKeys) {
+    jxtest::jxCheckSettingsDomainKeepsToItsOwnKeys(w32SettingsPlace(d.get(), iniPath()), GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Rows, W32SettingsDomains, ::testing::ValuesIn(jxtest::settingsDomainRows()),
+                         jxtest::settingsDomainRowName);
+
+// A file of ASCII alone or in the code page used to become UTF-16 at the
+// first write; one with CR line ends, or "[ Hand ]", read no key and took a
+// second section at a write; a lone CR was read into the value before it.
+class W32SettingsForms : public W32ServicesTest, public ::testing::WithParamInterface<jxtest::SettingsFormRow> {};
+TEST_P(W32SettingsForms, AWriteKeepsTheFilesForm) {
+    jxtest::jxCheckSettingsFileKeepsItsForm(w32SettingsPlace(d.get(), iniPath()), GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Rows, W32SettingsForms, ::testing::ValuesIn(jxtest::settingsFormRows()),
+                         jxtest::settingsFormRowName);
 
 // A file is replaced as on every build (MoveFileExW with REPLACE_EXISTING),
 // a folder never.
