@@ -219,11 +219,21 @@ std::string resolvePath(const char* dir, const char* typed, bool* namesFolder) {
     return out.empty() ? std::string(".") : out;
 }
 
-// The folder one level up from dir: dir itself at a root ("/", a drive's
-// "C:/", a share's "//"); "/" above a relative folder.
+// The folder one level up from dir: the part before its last separator (a
+// separator that ends it is only cut off), "/" when that leaves nothing,
+// and never above a drive's "C:/" or a share's "//" on Windows.
 std::string parentFolder(const char* dir) {
-    const std::string up = resolvePath(dir, "..", nullptr);
-    return up == "." ? std::string("/") : up;
+    const std::string d = dir ? dir : "";
+    size_t top = 0;  // the length of the part no step goes above
+    if (kBackslashSeparates && d.size() >= 2 && isSeparator(d[0]) && isSeparator(d[1])) top = 2;
+    else if (kBackslashSeparates && d.size() >= 3 && d[1] == ':' && isSeparator(d[2])) top = 3;
+    if (d.size() < 2) return "/";
+    size_t k = d.size() - 1;
+    if (!isSeparator(d[k]))
+        while (k >= 1 && !isSeparator(d[k])) --k;
+    if (k < 1) return "/";
+    if (k < top) return d.substr(0, top);
+    return d.substr(0, k);
 }
 
 // Splits a whole path into its folder and last name ("/a" into "/" and "a";

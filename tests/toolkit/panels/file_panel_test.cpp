@@ -325,7 +325,7 @@ TEST_F(FilePanelTest, FormatSizeTable) {
 TEST_F(FilePanelTest, GoingUpAndJoiningPaths) {
     struct Up {
         const char *from, *to;
-    } ups[] = {{"/home/user", "/home"}, {"/home", "/"}, {"/", "/"}, {"/home/", "/"}, {"rel", "/"}};
+    } ups[] = {{"/home/user", "/home"}, {"/home", "/"}, {"/", "/"}, {"/home/", "/home"}, {"rel", "/"}};
     for (const Up& u : ups) {
         Ref<JXFilePanel> p = make<JXFilePanel>();
         p->setCurDir(u.from);
