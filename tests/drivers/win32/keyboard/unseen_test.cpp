@@ -54,6 +54,39 @@ protected:
         ReleaseDC(nullptr, screen);
         return int(GetRValue(c)) << 16 | int(GetGValue(c)) << 8 | int(GetBValue(c));
     }
+    // The colours (0xRRGGBB) control c paints at window content points ps,
+    // from its own painting into a bitmap: its frame (a field's bands), then
+    // its client area where it lies in the frame.
+    void paintedBy(HWND c, const JXPoint* ps, int* out, int n) {
+        for (int k = 0; k < n; ++k) out[k] = -1;
+        RECT wr{}, cr{};
+        GetWindowRect(c, &wr);
+        GetClientRect(c, &cr);
+        POINT origin{0, 0};
+        ClientToScreen(c, &origin);
+        HDC screen = GetDC(nullptr);
+        HDC mem = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, wr.right - wr.left, wr.bottom - wr.top);
+        ReleaseDC(nullptr, screen);
+        if (mem && bitmap) {
+            HGDIOBJ old = SelectObject(mem, bitmap);
+            SendMessageW(c, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT);
+            const int saved = SaveDC(mem);
+            SetViewportOrgEx(mem, origin.x - wr.left, origin.y - wr.top, nullptr);
+            IntersectClipRect(mem, 0, 0, cr.right, cr.bottom);
+            SendMessageW(c, WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), 0);
+            SendMessageW(c, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+            RestoreDC(mem, saved);
+            for (int k = 0; k < n; ++k) {
+                const POINT q = screenOf(ps[k]);
+                const COLORREF v = GetPixel(mem, q.x - wr.left, q.y - wr.top);
+                if (v != CLR_INVALID) out[k] = int(GetRValue(v)) << 16 | int(GetGValue(v)) << 8 | int(GetBValue(v));
+            }
+            SelectObject(mem, old);
+        }
+        if (bitmap) DeleteObject(bitmap);
+        if (mem) DeleteDC(mem);
+    }
     static HWND ctrlOf(JXView* v) { return controlOf(v->owner()->objects(), v->index()); }
     // `v` is the first responder and its control has the Windows focus.
     bool focusedOn(JXView* v) {
@@ -208,16 +241,22 @@ TEST_F(W32Clip, AControlCutByItsPanesEdgeShowsAndTakesClicksOnlyInside) {
         }
         EXPECT_EQ(s.cover->presses, pressed) << "the click inside reached the other pane";
         // Widened again, the pane shows the whole control: where the cover
-        // showed, neither the cover nor the bare pane (at its free corner).
+        // showed, neither the cover nor the bare pane (at its free corner),
+        // unless the control itself paints the pane's colour there (a
+        // table's grid lines are drawn in the face colour the pane shows).
         s.split->setDividerPos(300);
         window->display();
-        int bare = 0;
+        int bare = 0, painted[4] = {}, at = 0;
         EXPECT_TRUE(runUntil([&] {
             bare = shownAt(JXPoint{5, 200});
-            for (int k = 0; k < 4; ++k)
-                if ((seen = shownAt(s.shown()[k])) == jxtest::Cover::kRGB || seen == bare) return false;
+            paintedBy(ctrlOf(cut), s.shown(), painted, 4);
+            for (at = 0; at < 4; ++at) {
+                seen = shownAt(s.shown()[at]);
+                if (seen == jxtest::Cover::kRGB || (seen == bare && painted[at] != bare)) return false;
+            }
             return true;
-        })) << "the widened pane still cuts the control: 0x" << std::hex << seen;
+        })) << "the widened pane still cuts the control: at (" << s.shown()[at % 4].x << ", " << s.shown()[at % 4].y
+            << ") the screen shows 0x" << std::hex << seen << ", the control paints 0x" << painted[at % 4];
         window->close();
         window = nullptr;
         drain();
