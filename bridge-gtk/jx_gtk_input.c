@@ -155,7 +155,12 @@ static gboolean event_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer d
     /* Another grab took the pointer while the toolkit held a press: its
      * release will go there, so the press ends here, as a release would. */
     if (t == GDK_GRAB_BROKEN) {
-        if (gBtnDown) user_input(ev, win, 2, 1, 0, gPtrX, gPtrY);
+        /* With the modifiers of the drag's last event: this one has none. */
+        if (gBtnDown) {
+            gEventMods = gPtrMods;
+            jx_gtk_input(win, 2, 1, 0, gPtrX, gPtrY);
+            gEventMods = 0;
+        }
         return FALSE;
     }
     if (t != GDK_MOTION_NOTIFY && t != GDK_BUTTON_PRESS && t != GDK_BUTTON_RELEASE && t != GDK_SCROLL) return FALSE;

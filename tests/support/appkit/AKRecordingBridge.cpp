@@ -413,6 +413,8 @@ int32_t jx_ak_drag_next(int32_t* x, int32_t* y) {
     akRecord("drag_next");
     return 0;
 }
+// Asked with every pointer event; not a call the recording compares.
+int32_t jx_ak_pointer_modifiers() { return 0; }
 void* jx_ak_outline_item_at(int32_t handle, int32_t node, int32_t x, int32_t y) {
     akRecord("outline_item_at", handle, node, x, y);
     return nullptr;
