@@ -4566,8 +4566,17 @@ AKStroke akStroke(const jxtest::Stroke& s) {
     switch (s.key) {
         case K::text: {
             std::string unmod = s.text, chars = s.text;
-            if (unmod.size() == 1 && (flags & shift)) unmod = chars = std::string(1, char(std::toupper(unmod[0])));
-            if (unmod.size() == 1 && (flags & control)) chars = std::string(1, char(unmod[0] & 0x1F));
+            if (unmod.size() == 1 && (flags & shift)) {
+                // A letter's capital, or the symbol the US layout's key types with Shift.
+                char typed = char(std::toupper(unmod[0]));
+                for (const jxtest::ShortcutChord& c : jxtest::kShortcutChords)
+                    if (c.key == unmod[0] && c.shifted) typed = c.shifted;
+                unmod = chars = std::string(1, typed);
+            }
+            // Control makes a letter, [, \ and ] their control characters.
+            const bool controlled = std::isalpha(static_cast<unsigned char>(unmod[0])) ||
+                                    std::strchr("[\\]{|}", unmod[0]) != nullptr;
+            if (unmod.size() == 1 && (flags & control) && controlled) chars = std::string(1, char(unmod[0] & 0x1F));
             return {flags, chars, unmod};
         }
         case K::up: fn = 0xF700; flags |= numericPad; break;

@@ -112,45 +112,6 @@ protected:
     Ref<JXWindow> window;
 };
 
-// ---- Control chords ---------------------------------------------------------------------------
-// The self-drawn view's Control rows of the shared table, each key as
-// AppKit gives it: Control in the flags, the characters Control makes (a
-// letter's control character; the key's own character otherwise) and the
-// characters without Control but Shift.
-constexpr uint64_t kControlFlag = 1 << 18;
-
-TEST_F(AKKeyContracts, ControlChordsReachAFocusedSelfDrawnViewAsTheContractSays) {
-    Ref<jxtest::KeyView> view;
-    openWith([&](JXView* root) {
-        view = jxtest::keyViewScene(app.get(), root);
-        return Ref<JXView>(view.get());
-    });
-    ASSERT_EQ(ak_model_key_view(ak_model_last_window_number()), ak_model_draw_view(ak_model_last_window_number()));
-    for (const jxtest::ViewKeyRow& row : jxtest::kViewKeyRows) {
-        if (row.stroke.key != jxtest::K::text || !(row.stroke.mods & jxtest::kCtrl) ||
-            (row.stroke.mods & (jxtest::kAlt | jxtest::kSuper)))
-            continue;
-        SCOPED_TRACE(row.what);
-        const bool shift = row.stroke.mods & jxtest::kShift;
-        char key = row.stroke.text[0];
-        if (shift) {
-            key = char(std::toupper(static_cast<unsigned char>(key)));
-            for (const jxtest::ShortcutChord& c : jxtest::kShortcutChords)
-                if (c.key == row.stroke.text[0] && c.shifted) key = c.shifted;
-        }
-        const bool letter = std::isalpha(static_cast<unsigned char>(key));
-        const char control = letter ? char(key & 0x1F) : key == '[' ? 27 : key == '\\' ? 28 : key == ']' ? 29 : key;
-        const std::string chars(1, control), unmod(1, key);
-        view->heard.clear();
-        ak_model_post_key(0, kControlFlag | (shift ? kShiftFlag : 0), chars.c_str(), unmod.c_str());
-        ak_model_post_key(0, 0, "z", "z");
-        run();
-        ASSERT_TRUE(jxtest::markerHeard(view->heard)) << "heard " << jxtest::describe(view->heard);
-        jxtest::expectHeard(row, view->heard);
-    }
-    EXPECT_EQ(jxtest::gNewChosen, 0);
-}
-
 // ---- held keys ---------------------------------------------------------------------------------
 // The keys of a row after the user's wait, and Mark, queued at once. A
 // click on a button of the box is pressed once the keys before it were
