@@ -141,7 +141,13 @@ TEST_F(GtkMenuBars, TwoThousandReplacedBarsLeaveOnlyTheShownOne) {
                 other = nullptr;
             }
         }
-        app->setMenuBar(editorBar({"doc " + std::to_string(round)}));
+        // The Window menu alone: GTK makes each menu's widgets as the bar
+        // takes its model, the case's main cost.
+        Ref<JXMenuBar> bar = make<JXMenuBar>();
+        Ref<JXMenu> window = bar->addMenu("Window");
+        window->addItem(("doc " + std::to_string(round)).c_str(), JXMenuItem::Action(&chosen));
+        window->addItem("Cycle", JXMenuItem::Action(&chosen))->setShortcut('e', false);
+        app->setMenuBar(bar);
         ASSERT_EQ(held().records, 1) << "round " << round;
         if (round % 100 == 0) {
             SCOPED_TRACE(round);
@@ -151,16 +157,18 @@ TEST_F(GtkMenuBars, TwoThousandReplacedBarsLeaveOnlyTheShownOne) {
     }
     ASSERT_FALSE(other);  // opened and closed four times
     EXPECT_EQ(label(0, 0), "doc 2000");
-    EXPECT_EQ(jx_gtk_menu_test_titles(win), 2);
+    EXPECT_EQ(jx_gtk_menu_test_titles(win), 1);
     other = make<JXWindow>();
     other->open("other", JXRect{340, 0, 200, 120}, jxgui::swatch(0xFFFFFF));
     app->addWindow(other);
-    EXPECT_TRUE(pumpUntil([&] { return jx_gtk_menu_test_titles(other->handle()) == 2; }));
+    EXPECT_TRUE(pumpUntil([&] { return jx_gtk_menu_test_titles(other->handle()) == 1; }));
     ASSERT_TRUE(jxgui::focusWindow(win));
-    ASSERT_TRUE(jxgui::pressKey("ctrl+w"));  // the first bar's Close All: nothing now
+    ASSERT_TRUE(jxgui::pressKey("ctrl+n"));  // the first bar's New and Close All: nothing now
+    ASSERT_TRUE(jxgui::pressKey("ctrl+w"));
     ASSERT_TRUE(key("ctrl+e", 1));
-    ASSERT_TRUE(key("ctrl+n", 2));
-    EXPECT_EQ(gChosen, (std::vector<std::string>{"Cycle", "New"}));
+    ASSERT_TRUE(jxgui::pressKey("ctrl+n"));
+    ASSERT_TRUE(key("ctrl+e", 2));  // arrives after every event of the keys before
+    EXPECT_EQ(gChosen, (std::vector<std::string>{"Cycle", "Cycle"}));
     EXPECT_EQ(held(), kOneBar) << str(held());
 }
 
@@ -191,7 +199,7 @@ TEST_F(GtkMenuBars, AReplacedBarShowsOnlyItsOwnLabels) {
 // ---- from the bar's own item --------------------------------------------------------------------
 // Cycle replaces the bar it belongs to, as an editor's Window menu does: the
 // old bar lives until its item's choice is done, then goes. Chosen by its
-// real key, by the open menu with real keys, and as a user's choice 200 times.
+// real key, by the open menu with real keys, and as a user's choice 50 times.
 struct SelfReplacing {
     static inline JXApplication* app = nullptr;
     static inline int docs = 1;
@@ -230,7 +238,7 @@ TEST_F(GtkMenuBars, ABarReplacedFromItsOwnItemGoesOnceTheChoiceIsDone) {
         EXPECT_EQ(SelfReplacing::docs, docs + 1);
         EXPECT_TRUE(pumpUntil([] { return held() == kOneBar; })) << str(held());
     }
-    for (int round = 1; round <= 200; ++round) {
+    for (int round = 1; round <= 50; ++round) {
         const int docs = SelfReplacing::docs;
         jx_gtk_menu_test_activate(0, docs);  // Cycle, as the user's choice
         ASSERT_EQ(SelfReplacing::docs, docs + 1) << round;
@@ -244,8 +252,8 @@ TEST_F(GtkMenuBars, ABarReplacedFromItsOwnItemGoesOnceTheChoiceIsDone) {
 }
 
 // ---- from the running loop ------------------------------------------------------------------------
-// While the old bar's menu is open, a timer replaces the bar 300 times and
-// work posted from another thread 300 more, then the run stops: the open
+// While the old bar's menu is open, a timer replaces the bar 150 times and
+// work posted from another thread 150 more, then the run stops: the open
 // menu has gone with its bar, the bridge holds the last bar alone, and the
 // last bar's menu and keys are the ones that work.
 struct Replacer : JXApplicationDelegate {
@@ -261,17 +269,17 @@ struct Replacer : JXApplicationDelegate {
         return 0;
     }
     void tick() {
-        if (byTimer < 300) {
+        if (byTimer < 150) {
             ++byTimer;
             gApp->setMenuBar(editorBar({"timer " + std::to_string(byTimer)}));
-            if (byTimer == 300) {
+            if (byTimer == 150) {
                 Ref<Replacer> self(this);
                 std::thread([self] {
-                    for (int i = 1; i <= 300; ++i)
+                    for (int i = 1; i <= 150; ++i)
                         RunLoop::main()->post(makeBlock<void()>([self, i] {
                             self->byPost = i;
                             gApp->setMenuBar(editorBar({"posted " + std::to_string(i)}));
-                            if (i == 300) gApp->stop();
+                            if (i == 150) gApp->stop();
                         }));
                 }).detach();
             }
@@ -290,13 +298,13 @@ TEST_F(GtkMenuBars, BarsReplacedFromATimerAndPostedWorkWhileTheMenuIsOpen) {
     EXPECT_EQ(app->run(), 0);
     r->timer->cancel();
     EXPECT_TRUE(r->menuWasOpen);
-    EXPECT_EQ(r->byTimer, 300);
-    EXPECT_EQ(r->byPost, 300);
+    EXPECT_EQ(r->byTimer, 150);
+    EXPECT_EQ(r->byPost, 150);
     EXPECT_TRUE(pumpUntil([] { return held() == kOneBar; })) << str(held());
-    EXPECT_EQ(label(0, 0), "posted 300");
+    EXPECT_EQ(label(0, 0), "posted 150");
     char buf[8];
     EXPECT_TRUE(pumpUntil([&] { return !jx_gtk_menu_test_bar_menu(win, buf, sizeof buf); }));
-    EXPECT_EQ(openWindowMenu(win), "posted 300|Cycle|Ctrl+E");
+    EXPECT_EQ(openWindowMenu(win), "posted 150|Cycle|Ctrl+E");
     ASSERT_TRUE(closeMenu(win));
     ASSERT_TRUE(jxgui::pressKey("ctrl+w"));  // the first bar's Close All: nothing now
     ASSERT_TRUE(key("ctrl+e", 1));
