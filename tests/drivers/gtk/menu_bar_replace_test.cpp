@@ -17,6 +17,7 @@
 #include "bridge-gtk/jx_gtk_menus.h"
 #include "foundation/RunLoop.h"
 #include "support/GtkInput.h"
+#include "support/EditorMenuBar.h"
 #include "support/GtkWindowTest.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXMenu.h"
@@ -27,22 +28,9 @@ using jxgui::pumpUntil;
 namespace {
 
 // ---- fixture ------------------------------------------------------------------------------
-std::vector<std::string> gChosen;
-void chosen(JXMenuItem* it) { gChosen.push_back(it->title()); }
-
-// An editor's bar: Window (one item per document, then Cycle, Ctrl+E) and
-// File (New, Ctrl+N). The first bar alone has Close All (Ctrl+W).
-Ref<JXMenuBar> editorBar(const std::vector<std::string>& docs, JXMenuItem::Action cycle = JXMenuItem::Action(&chosen),
-                         bool closeAll = false) {
-    Ref<JXMenuBar> bar = make<JXMenuBar>();
-    Ref<JXMenu> window = bar->addMenu("Window");
-    for (const std::string& d : docs) window->addItem(d.c_str(), JXMenuItem::Action(&chosen));
-    window->addItem("Cycle", cycle)->setShortcut('e', false);
-    Ref<JXMenu> file = bar->addMenu("File");
-    file->addItem("New", JXMenuItem::Action(&chosen))->setShortcut('n', false);
-    if (closeAll) file->addItem("Close All", JXMenuItem::Action(&chosen))->setShortcut('w', false);
-    return bar;
-}
+std::vector<std::string>& gChosen = jxtest::chosenItems();
+void chosen(JXMenuItem* it) { jxtest::noteChosenItem(it); }
+using jxtest::editorBar;
 
 std::vector<std::string> docsUpTo(int n) {
     std::vector<std::string> d;

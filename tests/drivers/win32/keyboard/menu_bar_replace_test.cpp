@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/EditorMenuBar.h"
 #include "support/win32/W32Fixture.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXMenu.h"
@@ -18,22 +19,9 @@
 namespace {
 
 // ---- fixture ------------------------------------------------------------------------------
-std::vector<std::string> gChosen;
-void chosen(JXMenuItem* it) { gChosen.push_back(it->title()); }
-
-// An editor's bar: Window (one item per document, then Cycle, Ctrl+E) and
-// File (New, Ctrl+N); the first bar alone has Close All (Ctrl+W).
-Ref<JXMenuBar> editorBar(const std::vector<std::string>& docs, JXMenuItem::Action cycle = JXMenuItem::Action(&chosen),
-                         bool closeAll = false) {
-    Ref<JXMenuBar> bar = make<JXMenuBar>();
-    Ref<JXMenu> window = bar->addMenu("Window");
-    for (const std::string& d : docs) window->addItem(d.c_str(), JXMenuItem::Action(&chosen));
-    window->addItem("Cycle", cycle)->setShortcut('e', false);
-    Ref<JXMenu> file = bar->addMenu("File");
-    file->addItem("New", JXMenuItem::Action(&chosen))->setShortcut('n', false);
-    if (closeAll) file->addItem("Close All", JXMenuItem::Action(&chosen))->setShortcut('w', false);
-    return bar;
-}
+std::vector<std::string>& gChosen = jxtest::chosenItems();
+void chosen(JXMenuItem* it) { jxtest::noteChosenItem(it); }
+using jxtest::editorBar;
 
 std::wstring itemText(HMENU m, UINT pos) {
     wchar_t buf[128] = {};

@@ -35,6 +35,21 @@
 namespace {
 
 // ---- fixture ---------------------------------------------------------------------------------
+// The buttons a box shows, left to right.
+std::vector<HWND> buttonsLeftToRight(HWND box) {
+    std::vector<std::pair<LONG, HWND>> placed;
+    for (HWND ch = GetWindow(box, GW_CHILD); ch; ch = GetWindow(ch, GW_HWNDNEXT)) {
+        if (_wcsicmp(w32Class(ch).c_str(), L"Button") != 0 || !IsWindowVisible(ch)) continue;
+        RECT r{};
+        GetWindowRect(ch, &r);
+        placed.push_back({r.left, ch});
+    }
+    std::sort(placed.begin(), placed.end());
+    std::vector<HWND> buttons;
+    for (const auto& b : placed) buttons.push_back(b.second);
+    return buttons;
+}
+
 // What a helper saw while a box was up.
 struct ModalSeen {
     bool found = false;
@@ -222,18 +237,11 @@ TEST_F(W32ModalTest, AlertsOfOneToSixButtonsAnswerWhatTheUserChose) {
         std::thread helper([&] {
             HWND box = w32AwaitShownWindow(ui, L"Alert");
             if (!box) return dog.fire("no box");
-            std::vector<std::pair<LONG, HWND>> buttons;  // left to right
-            for (HWND ch = GetWindow(box, GW_CHILD); ch; ch = GetWindow(ch, GW_HWNDNEXT)) {
-                if (_wcsicmp(w32Class(ch).c_str(), L"Button") != 0 || !IsWindowVisible(ch)) continue;
-                RECT r{};
-                GetWindowRect(ch, &r);
-                buttons.push_back({r.left, ch});
-            }
-            std::sort(buttons.begin(), buttons.end());
-            for (const auto& b : buttons) shown.push_back(w32TitleNoWait(b.second));
+            const std::vector<HWND> buttons = buttonsLeftToRight(box);
+            for (HWND b : buttons) shown.push_back(w32TitleNoWait(b));
             if (c.act == jxtest::AlertAct::press) {
                 if (c.button > int32_t(buttons.size())) return dog.fire("the button is not offered");
-                const HWND b = buttons[size_t(c.button - 1)].second;
+                const HWND b = buttons[size_t(c.button - 1)];
                 const POINT at = w32CentreOf(b);
                 if (!w32WaitUntil([&] { return WindowFromPoint(at) == b && IsWindowEnabled(b); }))
                     return dog.fire("the button never came up under the pointer");
@@ -288,15 +296,8 @@ TEST_F(W32ModalTest, AlertButtonsShowTheirTitlesAsWrittenAndOnlyTheAnswerAnswers
         std::thread helper([&] {
             HWND box = w32AwaitShownWindow(ui, L"Alert");
             if (!box) return dog.fire("no box");
-            std::vector<std::pair<LONG, HWND>> buttons;  // left to right
-            for (HWND ch = GetWindow(box, GW_CHILD); ch; ch = GetWindow(ch, GW_HWNDNEXT)) {
-                if (_wcsicmp(w32Class(ch).c_str(), L"Button") != 0 || !IsWindowVisible(ch)) continue;
-                RECT r{};
-                GetWindowRect(ch, &r);
-                buttons.push_back({r.left, ch});
-            }
-            std::sort(buttons.begin(), buttons.end());
-            for (const auto& b : buttons) shown.push_back(shownTitle(w32TitleNoWait(b.second)));
+            const std::vector<HWND> buttons = buttonsLeftToRight(box);
+            for (HWND b : buttons) shown.push_back(shownTitle(w32TitleNoWait(b)));
             if (!w32WaitUntil([&] { return GetForegroundWindow() == box; }))
                 return dog.fire("the box never took the keyboard");
             std::vector<INPUT> in;
