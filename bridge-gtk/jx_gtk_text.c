@@ -65,6 +65,8 @@ typedef struct {
      * of sight (caretIdle: that look is due). */
     int caretFollow;
     guint caretIdle;
+    int caretQueued; /* GTK's scroll to the caret asked for, not yet run */
+    GtkTextTag* caretTag; /* of no effect: marks the caret's line changed */
     /* The caret's blink: the timer of its next turn, when it started (a
      * blink stops after the user's timeout), and whether it is hidden. */
     guint blinkId;
@@ -1412,20 +1414,53 @@ static gboolean tv_caret_follow_idle(gpointer view) {
     gtk_text_view_get_iter_location(tv, &at, &caret);
     const int y = caret.y, h = caret.height > r.height ? r.height : caret.height;
     if (!adj || (y >= r.y && y + h <= r.y + r.height)) return G_SOURCE_REMOVE;
-    /* The adjustment's value and the visible rectangle differ by a constant. */
-    const double now = gtk_adjustment_get_value(adj), off = now - r.y;
-    const double want = y < r.y ? y + off : y + h - r.height + off;
-    if (want != now) gtk_adjustment_set_value(adj, want);
+    /* Lines GTK has not laid out yet have no height. Once the line above the
+     * caret has one, the view goes to the caret at once (GTK's own scroll
+     * glides over several frames, and each piece GTK lays out meanwhile
+     * stops the glide where it is: the view stayed near the top). Before
+     * that, a scroll by the present heights would put the first line not
+     * laid out at the top, not the caret; GTK's scroll to a mark lays out
+     * the lines around it first, but while a layout is under way it runs
+     * only once some line changes. So the caret's line is changed and
+     * changed back, by a tag of no effect (no change of the text's styles
+     * to report), and the next look finds the caret's lines laid out. */
+    GtkTextIter above = at;
+    int ay = 0, ah = 0;
+    if (gtk_text_iter_backward_line(&above)) gtk_text_view_get_line_yrange(tv, &above, &ay, &ah);
+    if (ah > 0 || gtk_text_iter_get_line(&at) == 0) {
+        const double now = gtk_adjustment_get_value(adj), off = now - r.y;
+        const double want = y < r.y ? y + off : y + h - r.height + off;
+        if (want != now) gtk_adjustment_set_value(adj, want);
+        if (gtk_adjustment_get_value(adj) != want) gtk_widget_queue_resize(view); /* ranges not yet grown */
+        return G_SOURCE_REMOVE;
+    }
+    if (t->caretQueued) return G_SOURCE_REMOVE; /* a scroll is on its way: a new one would cancel it */
+    t->caretQueued = 1;
+    gtk_text_view_scroll_to_mark(tv, gtk_text_buffer_get_insert(b), 0.0, TRUE, 0.0, y < r.y ? 0.0 : 1.0);
+    gtk_widget_queue_resize(view); /* the scroll ranges take in the lines laid out for it */
+    GtkTextIter from = at, to = at;
+    gtk_text_iter_set_line_offset(&from, 0);
+    if (gtk_text_iter_equal(&from, &to)) gtk_text_iter_backward_line(&from);
+    if (!gtk_text_iter_ends_line(&to)) gtk_text_iter_forward_to_line_end(&to);
+    /* A tag that could change heights: GTK lays its lines out again. It is
+     * gone before any of them is. */
+    if (!t->caretTag) t->caretTag = gtk_text_buffer_create_tag(b, NULL, "pixels-above-lines", 0, NULL);
+    g_signal_handlers_block_by_func(b, G_CALLBACK(tv_tag_dirty), view);
+    gtk_text_buffer_apply_tag(b, t->caretTag, &from, &to);
+    gtk_text_buffer_remove_tag(b, t->caretTag, &from, &to);
+    g_signal_handlers_unblock_by_func(b, G_CALLBACK(tv_tag_dirty), view);
     return G_SOURCE_REMOVE;
 }
 
-/* Its priority is below that of GTK's validation. */
+/* Its priority is just above that of GTK's layout of the text, so that the
+ * view follows the caret while GTK lays a large text out. */
 static void tv_caret_follow_ranges(GtkAdjustment* adj, gpointer view) {
     (void)adj;
     int win, node;
     JxgTv* t = tv_of_widget(view, &win, &node);
+    if (t && adj) t->caretQueued = 0;
     if (!t || !t->caretFollow || t->caretIdle) return;
-    t->caretIdle = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, tv_caret_follow_idle, g_object_ref(view), g_object_unref);
+    t->caretIdle = g_idle_add_full(GDK_PRIORITY_REDRAW + 4, tv_caret_follow_idle, g_object_ref(view), g_object_unref);
 }
 
 static gboolean tv_caret_user_acts(GtkEventControllerLegacy* c, GdkEvent* ev, gpointer view) {

@@ -217,8 +217,8 @@ TEST_F(GtkTextViewTest, TextAndPositionsTheProgramGivesHoldInTheNativeView) {
 
 // ---- the caret in view ------------------------------------------------------------------------
 // GTK lays a large text out bit by bit after a change: the view shows the
-// caret's line once that is done, after each case of the shared table, in
-// several runs.
+// caret's line while it does, not only once it is done, after each case of
+// the shared table, in several runs.
 TEST_F(GtkTextViewTest, ScrollToCaretShowsTheCaretHoweverLargeTheText) {
     const int32_t node = tv->index();
     auto turn = [&](int ms) {
@@ -227,16 +227,23 @@ TEST_F(GtkTextViewTest, ScrollToCaretShowsTheCaretHoweverLargeTheText) {
         do jx_gtk_wait_event_ms(1);
         while (std::chrono::steady_clock::now() < due);
     };
-    // Settled: the laid-out height stayed the same through 30 turns of the loop.
+    // Settled: what the view shows (its top and bottom lines and the caret's
+    // line) stayed the same through 30 turns of the loop, with two frames of
+    // its window painted since the case's last change. GTK may still be
+    // laying the text out: a view that follows the caret shows it meanwhile.
     auto settle = [&] {
-        int same = 0, height = -2;
+        int same = 0, f = -2, l = -2, c = -2;
         pass();
+        const long long frames = jx_gtk_test_textview_frames(win, node);
         return pumpUntil([&] {
-            const int h = jx_gtk_test_textview_height(win, node);
-            same = h == height ? same + 1 : 0;
-            height = h;
-            return same >= 30;
-        }, 1 << 30);  // as many turns as GTK's layout takes, within the deadline
+            int nf = -1, nl = -1, nc = -1;
+            jx_gtk_test_textview_lines_shown(win, node, &nf, &nl, &nc);
+            same = nf == f && nl == l && nc == c ? same + 1 : 0;
+            f = nf;
+            l = nl;
+            c = nc;
+            return same >= 30 && jx_gtk_test_textview_frames(win, node) >= frames + 2;
+        });
     };
     jxtest::runCaretInViewCases(tv.get(), turn, settle, [&](int32_t* first, int32_t* last, int32_t* caret) {
         int f = -1, l = -1, c = -1;
