@@ -81,11 +81,17 @@ inline std::vector<CaretInViewCase> caretInViewCases(int32_t shrink = 1) {
 }
 
 // Each case `runs` times: once the view settled, it shows the caret's line.
+// `row` runs one case of the table only (-1: all of them), for a build whose
+// cases are long enough to be test cases of their own.
 inline void runCaretInViewCases(JXTextView* tv, const std::function<void(int)>& turn,
                                 const std::function<bool()>& settle,
                                 const std::function<bool(int32_t*, int32_t*, int32_t*)>& shown, int runs = 3,
-                                int32_t shrink = 1) {
-    for (const CaretInViewCase& c : caretInViewCases(shrink)) {
+                                int32_t shrink = 1, int row = -1) {
+    const std::vector<CaretInViewCase> cases = caretInViewCases(shrink);
+    ASSERT_LT(row, int(cases.size())) << "no such row";
+    for (int i = 0; i < int(cases.size()); ++i) {
+        if (row >= 0 && i != row) continue;
+        const CaretInViewCase& c = cases[size_t(i)];
         for (int run = 0; run < runs; ++run) {
             SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(run));
             c.run(tv, turn);

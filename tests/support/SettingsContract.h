@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/RewrittenFileContract.h"
 #include "toolkit/core/JXViewDriver.h"
 #include "toolkit/panels/JXKeyValueStore.h"
 
@@ -461,6 +462,27 @@ inline void jxCheckSettingsFileKeepsItsForm(const SettingsPlace& place, const Se
     const auto shown = [](const std::string& b) { return ::testing::PrintToString(b); };
     EXPECT_EQ(shown(place.fileOf("Hand")), shown(place.handText(after, row.form, "Hand")));
     if (place.fileOf("Hand.Other") != place.fileOf("Hand")) EXPECT_EQ(place.fileOf("Hand.Other"), otherBefore);
+}
+
+// The settings store as the writer of the rewritten-file rows: each write
+// sets one key of domain "Rewritten", which a fresh read of the file gives
+// back. `file` is where the build keeps that domain, holding `before` at the
+// start of each row; `lockName` is the lock the store keeps beside it.
+inline RewrittenFileWriter settingsRewriter(std::filesystem::path file, std::string before, std::string lockName) {
+    RewrittenFileWriter w;
+    w.file = std::move(file);
+    w.before = std::move(before);
+    w.write = [](const std::string& token) {
+        return JXKeyValueStore::forDomain("Rewritten")->setString("written", token.c_str());
+    };
+    w.readBack = [] {
+        Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Rewritten");
+        s->invalidate();
+        Ref<String> v = s->stringFor("written");
+        return v ? std::string(v->cString()) : std::string();
+    };
+    w.isOwnFile = [lockName](const std::string& name) { return name == lockName; };
+    return w;
 }
 
 }  // namespace jxtest

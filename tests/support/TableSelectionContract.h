@@ -199,6 +199,25 @@ struct TableSelectionScene {
 // ---- the checks --------------------------------------------------------------------------------
 // The act changed the selection to the row's, and the delegate heard that
 // once, with that selection.
+// Where the middle of data row `row` lies in the window, for a table the
+// toolkit lays out (the native table's rows or its own): rows 1 and 2 begin
+// at the first window lines the table maps to them (lines above the first
+// row map to row 0), and row r lies r - 1 rows below row 1. False when rows 1
+// and 2 do not both show.
+inline bool rowMiddleInWindow(JXTableView* t, int32_t row, JXPoint* at) {
+    const JXRect f = t->absoluteFrame();
+    int first1 = -1, first2 = -1;
+    for (int wy = f.y; wy < f.y + f.h && first2 < 0; ++wy) {
+        const int32_t r = t->rowAtWindowY(int16_t(wy));
+        if (r == 1 && first1 < 0) first1 = wy;
+        if (r == 2) first2 = wy;
+    }
+    if (first1 < 0 || first2 <= first1) return false;
+    const int rowH = first2 - first1;
+    *at = JXPoint{int16_t(f.x + 40), int16_t(first1 + (int(row) - 1) * rowH + rowH / 2)};
+    return true;
+}
+
 inline void expectOneReport(const TableSelectionScene& s) {
     const std::vector<int32_t>& want = s.row.want;
     const std::vector<SelectionReport> heard = s.actReports();

@@ -215,24 +215,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, AKPressCarries, ::testing::ValuesIn(jxtest::press
 // metrics, or the toolkit's own rows), Shift held as a step asks.
 class AKTableSelection : public AKPointerRows, public ::testing::WithParamInterface<jxtest::TableSelectionRow> {
 protected:
-    bool rowPoint(JXTableView* t, int32_t row, JXPoint* at) {
-        // Rows 1 and 2 begin at lines the table maps to them (lines above
-        // the first row map to row 0): row r lies r - 1 rows below row 1.
-        const JXRect f = t->absoluteFrame();
-        int first1 = -1, first2 = -1;
-        for (int wy = f.y; wy < f.y + f.h && first2 < 0; ++wy) {
-            const int32_t r = t->rowAtWindowY(int16_t(wy));
-            if (r == 1 && first1 < 0) first1 = wy;
-            if (r == 2) first2 = wy;
-        }
-        if (first1 < 0 || first2 <= first1) return false;
-        const int rowH = first2 - first1, mid = first1 + (int(row) - 1) * rowH + rowH / 2;
-        *at = JXPoint{int16_t(f.x + 40), int16_t(mid)};
-        return true;
-    }
     void step(JXTableView* t, const jxtest::TableStep& st) {
         JXPoint at{};
-        ASSERT_TRUE(rowPoint(t, st.row, &at)) << "row " << st.row << " does not show";
+        ASSERT_TRUE(jxtest::rowMiddleInWindow(t, st.row, &at)) << "row " << st.row << " does not show";
         const uint64_t flags = st.gesture == jxtest::Gesture::shiftClick ? 0x20000u
                                : st.gesture == jxtest::Gesture::ctrlClick ? 0x40000u
                                                                           : 0u;

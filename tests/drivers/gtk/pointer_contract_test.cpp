@@ -344,19 +344,10 @@ protected:
         if (scene->row.shown == jxtest::TableShown::native)
             return pumpUntil([&] { return jx_gtk_test_row_point(win, t->index(), row, x, y) != 0; });
         // The toolkit's rows: the window lines the table maps to the row.
-        // Rows 1 and 2 begin at lines the table maps to them (lines above
-        // the first row map to row 0): row r lies r - 1 rows below row 1.
-        const JXRect f = t->absoluteFrame();
-        int first1 = -1, first2 = -1;
-        for (int wy = f.y; wy < f.y + f.h && first2 < 0; ++wy) {
-            const int32_t r = t->rowAtWindowY(int16_t(wy));
-            if (r == 1 && first1 < 0) first1 = wy;
-            if (r == 2) first2 = wy;
-        }
-        if (first1 < 0 || first2 <= first1) return false;
-        const int rowH = first2 - first1, mid = first1 + (int(row) - 1) * rowH + rowH / 2;
-        *x = f.x + 40;
-        *y = mid;
+        JXPoint at{};
+        if (!jxtest::rowMiddleInWindow(t, row, &at)) return false;
+        *x = at.x;
+        *y = at.y;
         return true;
     }
     // One step of the user's, handled whole by GTK before this returns.

@@ -457,25 +457,14 @@ TEST_P(GtkSettingsRewrite, TheSettingsFileStaysTheUsers) {
     gDriver = Ref<JXViewDriver>(d.get());
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);  // a writer run as another user reaches the settings
     ASSERT_EQ(mkdir((dir + "/settings").c_str(), 0700), 0);
-    jxtest::RewrittenFileWriter w;
-    w.file = dir + "/settings/Rewritten.conf";
+    jxtest::RewrittenFileWriter w = jxtest::settingsRewriter(
+        dir + "/settings/Rewritten.conf", "# the user's own settings\n[settings]\nkept=old value\n", "Rewritten.conf.lock");
     // The row of a full disk keeps the settings on a small disk of its own.
     std::unique_ptr<JXSmallDisk> disk;
     if (GetParam() == jxtest::RewriteRow::HardLinkOnAFullDiskKeepsTheOldBytes) {
         disk = std::make_unique<JXSmallDisk>(dir + "/settings", "size=2m,mode=0700");
         if (disk->mounted()) w.notOnASmallDisk = "";
     }
-    w.before = "# the user's own settings\n[settings]\nkept=old value\n";
-    w.write = [](const std::string& token) {
-        return JXKeyValueStore::forDomain("Rewritten")->setString("written", token.c_str());
-    };
-    w.readBack = [] {
-        Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Rewritten");
-        s->invalidate();
-        Ref<String> v = s->stringFor("written");
-        return v ? std::string(v->cString()) : std::string();
-    };
-    w.isOwnFile = [](const std::string& name) { return name == "Rewritten.conf.lock"; };
     jxtest::jxCheckRewrittenFile(w, GetParam());
 }
 

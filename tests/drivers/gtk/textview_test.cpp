@@ -218,8 +218,12 @@ TEST_F(GtkTextViewTest, TextAndPositionsTheProgramGivesHoldInTheNativeView) {
 // ---- the caret in view ------------------------------------------------------------------------
 // GTK lays a large text out bit by bit after a change: the view shows the
 // caret's line while it does, not only once it is done, after each case of
-// the shared table, in several runs.
-TEST_F(GtkTextViewTest, ScrollToCaretShowsTheCaretHoweverLargeTheText) {
+// the shared table, in several runs. Each row of the table is a test case of
+// its own: laying out these texts is long under the sanitizers on a busy
+// machine, and the rows together would come near one case's time limit.
+class GtkTextViewCaret : public GtkTextViewTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GtkTextViewCaret, ScrollToCaretShowsTheCaretHoweverLargeTheText) {
     const int32_t node = tv->index();
     auto turn = [&](int ms) {
         pass();
@@ -252,8 +256,14 @@ TEST_F(GtkTextViewTest, ScrollToCaretShowsTheCaretHoweverLargeTheText) {
         *last = l;
         *caret = c;
         return ok;
-    });
+    }, 3, 1, GetParam());
 }
+
+static std::string caretRowName(const ::testing::TestParamInfo<int>& info) {
+    static const char* const names[] = {"SetText", "Appends", "FollowedLog"};
+    return names[info.param];
+}
+INSTANTIATE_TEST_SUITE_P(Rows, GtkTextViewCaret, ::testing::Values(0, 1, 2), caretRowName);
 
 // ---- real input ---------------------------------------------------------------------------------
 class GtkTextViewInput : public GtkTextViewTest {

@@ -998,27 +998,16 @@ private:
 class W32SettingsRewrite : public W32ServicesTest, public ::testing::WithParamInterface<jxtest::RewriteRow> {};
 
 TEST_P(W32SettingsRewrite, TheSettingsFileStaysTheUsers) {
-    jxtest::RewrittenFileWriter w;
     // The row of a full disk keeps the settings on the small volume.
     W32SmallVolume volume;
-    if (GetParam() == jxtest::RewriteRow::HardLinkOnAFullDiskKeepsTheOldBytes && volume.there()) {
-        useAppData(volume.folder());
-        w.notOnASmallDisk = "";
-    }
-    const std::wstring appData = w.notOnASmallDisk[0] ? root : volume.folder();
+    const bool onVolume = GetParam() == jxtest::RewriteRow::HardLinkOnAFullDiskKeepsTheOldBytes && volume.there();
+    if (onVolume) useAppData(volume.folder());
+    const std::wstring appData = onVolume ? volume.folder() : root;
     CreateDirectoryW((appData + L"\\Jaxtor").c_str(), nullptr);
-    w.file = appData + L"\\Jaxtor\\Jaxtor.ini";
-    w.before = "; the user's own settings\r\n[Rewritten]\r\nkept=old value\r\n";
-    w.write = [](const std::string& token) {
-        return JXKeyValueStore::forDomain("Rewritten")->setString("written", token.c_str());
-    };
-    w.readBack = [] {
-        Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Rewritten");
-        s->invalidate();
-        Ref<String> v = s->stringFor("written");
-        return v ? std::string(v->cString()) : std::string();
-    };
-    w.isOwnFile = [](const std::string& name) { return name == "Jaxtor.ini.lock"; };
+    jxtest::RewrittenFileWriter w = jxtest::settingsRewriter(
+        appData + L"\\Jaxtor\\Jaxtor.ini", "; the user's own settings\r\n[Rewritten]\r\nkept=old value\r\n",
+        "Jaxtor.ini.lock");
+    if (onVolume) w.notOnASmallDisk = "";
     jxtest::jxCheckRewrittenFile(w, GetParam());
 }
 
