@@ -544,7 +544,9 @@ bool JXWin32Driver::realizeList(JXNodeStore* s, int32_t handle, int32_t i, int32
 // them all with one notice), and otherwise the rows that differ from that,
 // one message each: the selected rows, or the rows left out when most are
 // selected. Each of those changes a row with notices of its own and a
-// repaint of the row, so the control's repaint waits for the end.
+// repaint of the row, and the message of every row repaints each row it
+// changes one by one (under Wine a request to its server each: 100,000 rows
+// held the window for seconds), so the control's repaint waits for the end.
 void JXWin32Driver::tablePushSelection(HWND lv, JXTableView* tv) {
     if (!lv || !tv) return;
     const int32_t want = tv->selectedCount();
@@ -573,7 +575,7 @@ void JXWin32Driver::tablePushSelection(HWND lv, JXTableView* tv) {
     }
     gW32SelPush = 1;
     // Turning redraw back on may show a hidden control.
-    const bool hold = odd.size() > 1 && (GetWindowLongW(lv, GWL_STYLE) & WS_VISIBLE);
+    const bool hold = n > 1 && (GetWindowLongW(lv, GWL_STYLE) & WS_VISIBLE);
     if (hold) SendMessageW(lv, WM_SETREDRAW, FALSE, 0);
     LVITEMW it;
     lvitemInit(&it);
