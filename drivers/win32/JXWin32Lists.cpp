@@ -574,8 +574,12 @@ void JXWin32Driver::tablePushSelection(HWND lv, JXTableView* tv) {
         odd = std::move(in);
     }
     gW32SelPush = 1;
-    // Turning redraw back on may show a hidden control.
-    const bool hold = n > 1 && (GetWindowLongW(lv, GWL_STYLE) & WS_VISIBLE);
+    // A change that may touch many rows (the rows that differ, every row, or
+    // a selection of several before it) holds the repaint; a change of a row
+    // or two repaints just those. Turning redraw back on may show a hidden
+    // control.
+    const bool many = odd.size() > 1 || most || SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0) > 1;
+    const bool hold = many && (GetWindowLongW(lv, GWL_STYLE) & WS_VISIBLE);
     if (hold) SendMessageW(lv, WM_SETREDRAW, FALSE, 0);
     LVITEMW it;
     lvitemInit(&it);
